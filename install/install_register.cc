@@ -149,7 +149,7 @@ bool beats_best_version(const Record& r) {
 // the file ends or the list is full.
 void list_records(RegisterFile& file) {
   Record r;
-  while (file.read(r) == "00") {
+  while (file.read(r) == RecordStatus::kDone) {
     if (!is_valid(r))
       continue;
     std::size_t position = list_position();
@@ -219,11 +219,11 @@ struct Init {
 void find_recorded_folder() {
   set_spaces(install_choices.update_folder);
   RegisterFile file;
-  bool open = file.open(file_name(), Mode::kInput) == "00";
+  bool open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
   for (;;) {
     if (open) {
       Record r;
-      while (file.read(r) == "00") {
+      while (file.read(r) == RecordStatus::kDone) {
         if (is_valid(r)) {
           set_update_folder_from(r);
           file.close();
@@ -235,7 +235,7 @@ void find_recorded_folder() {
     if (!family_is("mf"))
       return;
     set_family("rm");
-    open = file.open(file_name(), Mode::kInput) == "00";
+    open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
     if (!open)
       return;
   }
@@ -246,13 +246,13 @@ void record_installation() {
   set_text(fields().zavod_mark, view(install_choices.module_code) == "pos" ? "pos" : "");
 
   RegisterFile file;
-  if (file.open(file_name(), Mode::kUpdate) == "35")
+  if (file.open(file_name(), Mode::kUpdate) == RecordStatus::kNoFile)
     file.open(file_name(), Mode::kOutput);
 
   Record r;
   bool found = false;
-  while (!found && file.status() == "00")
-    found = file.read(r) == "00" && is_same_installation(r);
+  while (!found && file.status() == RecordStatus::kDone)
+    found = file.read(r) == RecordStatus::kDone && is_same_installation(r);
 
   bool writable = true;
   if (!found) {
@@ -261,10 +261,10 @@ void record_installation() {
     // Opening for output empties the file, so it is done only when there is
     // no register yet. Any other failure leaves the register as it was and
     // the installation unrecorded.
-    if (extended == "35") {
+    if (extended == RecordStatus::kNoFile) {
       file.close();
       file.open(file_name(), Mode::kOutput);
-    } else if (extended != "00") {
+    } else if (extended != RecordStatus::kDone) {
       writable = false;
     }
   }
@@ -283,10 +283,10 @@ void record_installation() {
 void unrecord_other_family() {
   set_family(family_is("rm") ? "mf" : "rm");
   RegisterFile file;
-  if (file.open(file_name(), Mode::kUpdate) != "00")
+  if (file.open(file_name(), Mode::kUpdate) != RecordStatus::kDone)
     return;
   Record r;
-  while (file.read(r) == "00") {
+  while (file.read(r) == RecordStatus::kDone) {
     if (is_for_update_folder(r))
       file.rewrite(erased_record());
   }
@@ -300,10 +300,10 @@ void list_installations() {
   set_list_position(kFirstListPosition);
 
   RegisterFile file;
-  bool open = file.open(file_name(), Mode::kInput) == "00";
+  bool open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
   if (!open) {
     set_family("rm");
-    open = file.open(file_name(), Mode::kInput) == "00";
+    open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
   }
   if (open)
     list_records(file);
@@ -313,7 +313,7 @@ void list_installations() {
   // The "rm" file follows the "mf" file; its first line is added even when
   // the "mf" file filled the list.
   set_family("rm");
-  if (file.open(file_name(), Mode::kInput) != "00")
+  if (file.open(file_name(), Mode::kInput) != RecordStatus::kDone)
     return;
   list_records(file);
   file.close();

@@ -180,16 +180,21 @@ TEST_F(InstallRegisterTest, RecordsOneInstallationPerFolderFamilyAndZavodMark) {
 }
 
 // Opening an existing register for output would empty it: when opening it
-// for extension fails for any reason but a missing file, the installation
-// is not recorded and the register stays as it was.
+// for extension fails for any reason but a missing file (an I/O error, no
+// permission, a link in the way), the installation is not recorded and the
+// register stays as it was.
 TEST_F(InstallRegisterTest, FailedExtensionLeavesTheRegisterAsItWas) {
   const std::string before = rec("06.000", "C:\\A") + rec("05.200", "C:\\B", "pos");
-  machine.add_file(kMf, before);
-  machine.extend_failure = "30";
-  install({"apl", "mf", "600", '0', "C:\\NEW"});
-  EXPECT_EQ(machine.content(kMf), before);
-  for (const std::string& op : record_file_ops())
-    EXPECT_NE(op.rfind("open-output", 0), 0u) << op;
+  for (RecordStatus failure :
+       {RecordStatus::kIoError, RecordStatus::kDenied, RecordStatus::kLinkInTheWay}) {
+    SCOPED_TRACE(status_code(failure));
+    machine.add_file(kMf, before);
+    machine.extend_failure = failure;
+    install({"apl", "mf", "600", '0', "C:\\NEW"});
+    EXPECT_EQ(machine.content(kMf), before);
+    for (const std::string& op : record_file_ops())
+      EXPECT_NE(op.rfind("open-output", 0), 0u) << op;
+  }
 }
 
 TEST_F(InstallRegisterTest, ProposesTheHighestVersionFirstReadWithMfBeforeRm) {

@@ -9,7 +9,7 @@ namespace {
 
 // The status every operation gives when the platform has no record-file
 // service to offer.
-const char* const kNoService = "30";
+constexpr RecordStatus kNoService = RecordStatus::kIoError;
 
 const char* open_op(RegisterFile::Mode mode) {
   switch (mode) {
@@ -30,8 +30,11 @@ const char* open_op(RegisterFile::Mode mode) {
 RegisterFile::RegisterFile() : file_(platform().new_record_file()) {}
 
 RecordStatus RegisterFile::traced(const char* op, RecordStatus status) {
-  status_ = std::move(status);
-  trace(TraceObject("record_file").str("op", op).str("file", name_).str("status", status_));
+  status_ = status;
+  trace(TraceObject("record_file")
+            .str("op", op)
+            .str("file", name_)
+            .str("status", std::string(status_code(status_))));
   return status_;
 }
 

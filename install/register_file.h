@@ -19,7 +19,7 @@ public:
   using Mode = RecordFile::OpenMode;
 
   // When the platform offers no record file, every operation fails with
-  // status "30".
+  // RecordStatus::kIoError ("30").
   RegisterFile();
 
   RecordStatus open(const std::string& name, Mode mode);
@@ -31,14 +31,14 @@ public:
   RecordStatus close();
 
   // The status of the last operation.
-  const RecordStatus& status() const { return status_; }
+  RecordStatus status() const { return status_; }
 
 private:
   RecordStatus traced(const char* op, RecordStatus status);
 
   std::unique_ptr<RecordFile> file_;
   std::string name_;
-  RecordStatus status_;
+  RecordStatus status_ = RecordStatus::kNotOpen;
 };
 
 } // namespace qov

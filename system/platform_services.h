@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "system/record_status.h"
+
 namespace qov {
 
 // What the platform knows of an existing file.
@@ -21,11 +23,6 @@ struct FileInfo {
   int year = 0, month = 0, day = 0;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
-
-// A status of the record-file service: "00" done, "10" end of file, "35" no
-// such file (opening for input or update), other values for other failures
-// (listed with the implementation).
-using RecordStatus = std::string;
 
 inline constexpr std::size_t kRecordSize = 80;
 

@@ -17,7 +17,6 @@
 #include "install/install_register.h"
 #include "platform/posix/machine_map.h"
 #include "platform/posix/posix_machine.h"
-#include "platform/posix/record_file.h"
 #include "system/fixed_text.h"
 #include "tests/support/fault_machine.h"
 
@@ -85,16 +84,16 @@ void record_apl_installation() {
 
 // The register reads from its start to its end with no failure.
 bool readable(PosixMachine& machine, const std::string& name) {
-  PosixRecordFile file(machine);
-  RecordStatus s = file.open(name, RecordFile::OpenMode::kInput);
-  if (s == "35")
+  std::unique_ptr<RecordFile> file = machine.PosixMachine::new_record_file();
+  RecordStatus s = file->open(name, RecordFile::OpenMode::kInput);
+  if (s == RecordStatus::kNoFile)
     return true;
-  if (s != "00")
+  if (s != RecordStatus::kDone)
     return false;
   char record[kRecordSize];
-  while ((s = file.read_next(record)) == "00") {
+  while ((s = file->read_next(record)) == RecordStatus::kDone) {
   }
-  return s == "10" && file.close() == "00";
+  return s == RecordStatus::kEndOfFile && file->close() == RecordStatus::kDone;
 }
 
 bool holds(const std::vector<std::string>& records, const std::string& r) {

@@ -12,8 +12,9 @@
 
 #include "platform/posix/command_shell.h"
 #include "platform/posix/environment.h"
-#include "platform/posix/record_file.h"
+#include "platform/posix/posix_byte_files.h"
 #include "platform/posix/windows_names.h"
+#include "platform/records/record_file_service.h"
 #include "system/win1252.h"
 
 namespace qov {
@@ -186,6 +187,7 @@ std::optional<PosixMachine::Place> PosixMachine::place_of(const std::string& win
     break;
   }
   posix::walk(place.parts, name->parts);
+  place.folder_only = name->folder_only;
   return place;
 }
 
@@ -214,6 +216,9 @@ std::optional<PosixMachine::Resolved> PosixMachine::resolve(const Place& place) 
   if (r.exists) {
     struct stat st;
     r.exists = stat(r.host.c_str(), &st) == 0;
+    // Windows finds no file by a name with a separator after it.
+    r.file_as_folder = r.exists && place.folder_only && !S_ISDIR(st.st_mode);
+    r.exists = r.exists && !r.file_as_folder;
   }
   return r;
 }
@@ -237,6 +242,7 @@ std::string PosixMachine::windows_name_of(const Place& place) const {
 
 void PosixMachine::make_current(const Place& place) {
   current_ = place;
+  current_.folder_only = false;
   if (place.drive != 0)
     drive_folders_[place.drive] = place.parts;
 }
@@ -322,6 +328,8 @@ int PosixMachine::copy_file(const std::string& from, const std::string& to) {
     return place_of(to) ? ENOENT : EINVAL;
   if (target->place.parts.empty() || (target->exists && posix::is_folder(target->host)))
     return EISDIR;
+  if (target->place.folder_only)
+    return ENOENT; // a file is never named with a separator after it
   if (!target->parent_exists)
     return ENOENT; // no folder is made for a copy
   int in = open(source->host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -347,7 +355,7 @@ std::optional<std::string> PosixMachine::get_env(const std::string& name) {
 }
 
 std::unique_ptr<RecordFile> PosixMachine::new_record_file() {
-  return std::make_unique<PosixRecordFile>(*this);
+  return std::make_unique<records::RecordFileService>(byte_files_);
 }
 
 std::optional<std::string> PosixMachine::existing(const std::string& windows_name) {
@@ -359,9 +367,22 @@ std::optional<std::string> PosixMachine::existing(const std::string& windows_nam
 
 std::optional<std::string> PosixMachine::for_create(const std::string& windows_name) {
   std::optional<Resolved> r = resolve_name(windows_name);
-  if (!r)
+  if (!r || r->file_as_folder)
     return std::nullopt;
   return r->host;
+}
+
+std::optional<PosixMachine::HostSteps>
+PosixMachine::host_steps(const std::string& windows_name) const {
+  std::optional<Resolved> r = resolve_name(windows_name);
+  if (!r || r->place.folder_only || r->place.parts.empty())
+    return std::nullopt;
+  std::optional<std::string> root = r->place.drive != 0
+                                        ? map_.drive_root(r->place.drive)
+                                        : map_.share_root(r->place.server, r->place.share);
+  if (!root)
+    return std::nullopt;
+  return HostSteps{*root, r->place.parts};
 }
 
 std::string PosixMachine::drives() {

@@ -17,6 +17,7 @@
 
 #include "platform/host_names.h"
 #include "platform/posix/machine_map.h"
+#include "platform/posix/posix_byte_files.h"
 #include "system/platform_services.h"
 
 namespace qov {
@@ -60,6 +61,15 @@ public:
     bool folder = false;
   };
   std::optional<Found> find(const std::string& windows_name);
+  // Where the file of a Windows name lies on the host: the root of its drive
+  // or share, and the names below it, spelled as on disk where they exist
+  // and as given where not. Nothing for a name on no drive or share, the
+  // root itself, or a name that ends in a separator (never a file's name).
+  struct HostSteps {
+    std::string root;
+    std::vector<std::string> names;
+  };
+  std::optional<HostSteps> host_steps(const std::string& windows_name) const;
   // Host path of the current folder; nothing when it is gone.
   std::optional<std::string> current_host_folder();
   const posix::MachineMap& map() const { return map_; }
@@ -71,12 +81,14 @@ private:
     char drive = 0;
     std::string server, share;
     std::vector<std::string> parts; // host names (UTF-8)
+    bool folder_only = false;       // named with a separator at its end
   };
   struct Resolved {
     Place place;      // with the names as on disk where they exist
     std::string host; // host path
     bool exists = false;
     bool parent_exists = false;
+    bool file_as_folder = false; // a file named as a folder: not found, and never written
   };
 
   std::optional<Place> place_of(const std::string& windows_name) const;
@@ -87,6 +99,7 @@ private:
   void make_current(const Place& place);
 
   posix::MachineMap map_;
+  posix::PosixByteFiles byte_files_{*this};
   Place current_;
   std::map<char, std::vector<std::string>> drive_folders_;
 };

@@ -117,6 +117,27 @@ TEST_F(PosixMachineTest, FileInfoIsForExistingFilesOnly) {
   EXPECT_FALSE(machine.file_info("Q:\\QOVEXEMF\\qovinst.dir"));
 }
 
+// As on Windows, a name with a separator after a file's name is not that
+// file: neither found nor written, whereas a folder may be named so.
+TEST_F(PosixMachineTest, ANameEndingInASeparatorIsNeverAFile) {
+  PosixMachine machine = machine_in("c/TEMP");
+  for (const char* name : {"D:\\AUTORUN\\BIN\\setup.exe\\", "D:\\autorun\\bin\\SETUP.EXE/",
+                           "D:\\AUTORUN\\BIN\\setup.exe\\ ", "D:\\AUTORUN\\BIN\\setup.exe\\.\\"}) {
+    EXPECT_FALSE(machine.file_info(name)) << name;
+    EXPECT_FALSE(machine.existing(name)) << name;
+    EXPECT_FALSE(machine.for_create(name)) << name;
+    EXPECT_NE(machine.copy_file("C:\\QOVEXEMF\\qovinst.dir", name), 0) << name;
+  }
+  EXPECT_TRUE(machine.file_info("D:\\AUTORUN\\BIN\\setup.exe\\."));
+  EXPECT_TRUE(machine.file_info("D:\\AUTORUN\\BIN\\X\\..\\setup.exe"));
+  EXPECT_EQ(m.read_file("d/AUTORUN/BIN/setup.exe"), "demo");
+  EXPECT_NE(machine.copy_file("C:\\QOVEXEMF\\qovinst.dir", "C:\\TEMP\\new.txt\\"), 0);
+  EXPECT_FALSE(m.exists("c/TEMP/new.txt"));
+  EXPECT_EQ(machine.change_folder("D:\\AUTORUN\\BIN\\"), 0);
+  EXPECT_TRUE(machine.file_info("setup.exe")) << "a folder named with a separator stays current";
+  EXPECT_TRUE(machine.existing("C:\\QOVEXEMF\\"));
+}
+
 TEST_F(PosixMachineTest, CopyReplacesTheTargetBesideItAndKeepsTheSource) {
   PosixMachine machine = machine_in("c/TEMP");
   m.write_file("c/Minha Pasta/qovrot.txt", "old");

@@ -40,16 +40,19 @@ std::vector<std::string> split(std::string_view text) {
 }
 
 // Windows drops trailing dots and spaces of the last name ("EMPRESA." is
-// EMPRESA), except for the names "." and "..".
-void trim_last(std::vector<std::string>& parts) {
+// EMPRESA), except for the names "." and "..". A last name of nothing else
+// goes whole and leaves the separator before it: true then.
+bool trim_last(std::vector<std::string>& parts) {
   if (parts.empty() || parts.back() == "." || parts.back() == "..")
-    return;
+    return false;
   std::string& last = parts.back();
   std::size_t end = last.find_last_not_of(". ");
-  if (end == std::string::npos)
-    parts.pop_back();
-  else
+  if (end != std::string::npos) {
     last.resize(end + 1);
+    return false;
+  }
+  parts.pop_back();
+  return true;
 }
 
 } // namespace
@@ -88,7 +91,8 @@ std::optional<WindowsName> parse_windows_name(std::string_view name) {
       if (!allowed_in_name(p))
         return std::nullopt;
   }
-  trim_last(result.parts);
+  bool bare_separator = trim_last(result.parts);
+  result.folder_only = bare_separator || is_separator(name.back());
   return result;
 }
 
@@ -105,6 +109,23 @@ void walk(std::vector<std::string>& folder, const std::vector<std::string>& part
   }
 }
 
+namespace {
+
+// The letters of Windows-1252 outside Latin-1 that have a case partner
+// there: Š Œ Ž (U+0160, U+0152, U+017D, one below their small letters) and
+// Ÿ (U+0178), whose small letter ÿ is U+00FF. All are two bytes in UTF-8.
+void fold_latin_extended(std::string& out, std::size_t i) {
+  auto next = static_cast<unsigned char>(out[i + 1]);
+  if (next == 0xA0 || next == 0x92 || next == 0xBD) {
+    out[i + 1] = static_cast<char>(next + 1);
+  } else if (next == 0xB8) {
+    out[i] = static_cast<char>(0xC3);
+    out[i + 1] = static_cast<char>(0xBF);
+  }
+}
+
+} // namespace
+
 std::string folded(std::string_view utf8) {
   std::string out(utf8);
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -116,6 +137,9 @@ std::string folded(std::string_view utf8) {
       auto next = static_cast<unsigned char>(out[i + 1]);
       if (next >= 0x80 && next <= 0x9E && next != 0x97)
         out[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    } else if (c == 0xC5 && i + 1 < out.size()) {
+      fold_latin_extended(out, i);
       ++i;
     }
   }

@@ -27,11 +27,16 @@ struct WindowsName {
   char drive = 0;                 // upper case; for the two drive anchors
   std::string server, share;      // for kShare
   std::vector<std::string> parts; // the names as written, "." and ".." included
+  // The name ends in a separator, or in a last name of dots and spaces alone
+  // that Windows drops ("a\setup.exe\", "a\setup.exe\ "): whatever the
+  // parts lead to must be a folder, never a file, as on Windows.
+  bool folder_only = false;
 };
 
 // Takes a name apart. Both "\" and "/" separate; empty names between
 // separators are dropped; trailing dots and spaces of the last name go, as
-// Windows drops them. Nothing for an empty name, a drive that is not a
+// Windows drops them (a last name of dots and spaces alone leaves the name
+// ending in a separator). Nothing for an empty name, a drive that is not a
 // letter, a share without server or share name, or a character Windows does
 // not allow in a name (< > : " | ? * and the controls).
 std::optional<WindowsName> parse_windows_name(std::string_view name);
@@ -40,8 +45,9 @@ std::optional<WindowsName> parse_windows_name(std::string_view name);
 // stays, ".." goes up one level but never above the root.
 void walk(std::vector<std::string>& folder, const std::vector<std::string>& parts);
 
-// A name as Windows compares it: the ASCII letters and the accented Latin-1
-// letters (in UTF-8) in lower case.
+// A name as Windows compares it: every letter of Windows-1252 that has a
+// case partner in it (A-Z, the Latin-1 letters, and Š Œ Ž Ÿ), in UTF-8, in
+// lower case.
 std::string folded(std::string_view utf8);
 bool same_name(std::string_view a, std::string_view b);
 

@@ -28,7 +28,7 @@ std::string shown(const std::optional<WindowsName>& n) {
   }
   for (const std::string& p : n->parts)
     s += "|" + p;
-  return s;
+  return n->folder_only ? s + "|(folder)" : s;
 }
 
 TEST(WindowsNames, TakesNamesApartAsWindowsReadsThem) {
@@ -38,7 +38,12 @@ TEST(WindowsNames, TakesNamesApartAsWindowsReadsThem) {
       {"D:runtimes\\x", "D:cur|runtimes|x"},
       {"e:", "E:cur"},
       {"\\autorun\\bin", "root|autorun|bin"},
-      {"autorun\\bin\\setup.exe\\", "cur|autorun|bin|setup.exe"},
+      {"autorun\\bin\\setup.exe\\", "cur|autorun|bin|setup.exe|(folder)"},
+      {"D:\\autorun\\bin\\setup.exe/", "D:root|autorun|bin|setup.exe|(folder)"},
+      {"D:\\autorun\\bin\\setup.exe\\ .", "D:root|autorun|bin|setup.exe|(folder)"},
+      {"D:\\autorun\\bin\\setup.exe\\.", "D:root|autorun|bin|setup.exe|."},
+      {"D:\\autorun\\bin\\setup.exe\\.\\", "D:root|autorun|bin|setup.exe|.|(folder)"},
+      {"C:\\", "C:root|(folder)"},
       {"a\\\\b//c", "cur|a|b|c"},
       {"..\\.\\x", "cur|..|.|x"},
       {"\\\\SERVER\\QOV\\x", "share SERVER QOV|x"},
@@ -63,11 +68,30 @@ TEST(WindowsNames, DotDotNeverClimbsAboveTheRoot) {
   EXPECT_EQ(folder, std::vector<std::string>{"x"});
 }
 
+// Every letter pair of Windows-1252: A-Z, the Latin-1 letters, and the four
+// pairs outside Latin-1, Š/š, Œ/œ, Ž/ž and Ÿ/ÿ. Nothing else folds.
 TEST(WindowsNames, ComparesWithoutRegardToCase) {
   EXPECT_TRUE(same_name("QOVROT.TXT", "qovrot.txt"));
   EXPECT_TRUE(same_name("GESTÃO", "gestão"));
-  EXPECT_FALSE(same_name("qovrot.txt", "qovrot.tx"));
-  EXPECT_FALSE(same_name("a×", "a÷"));
+  const std::pair<const char*, const char*> pairs[] = {
+      {"À", "à"}, {"Ç", "ç"}, {"Ð", "ð"}, {"Ø", "ø"}, {"Þ", "þ"},
+      {"Ö", "ö"}, {"Š", "š"}, {"Œ", "œ"}, {"Ž", "ž"}, {"Ÿ", "ÿ"},
+  };
+  for (const auto& [upper, lower] : pairs) {
+    EXPECT_TRUE(same_name(std::string("x") + upper + "y", std::string("X") + lower + "Y")) << upper;
+    EXPECT_EQ(folded(upper), lower);
+    EXPECT_EQ(folded(lower), lower);
+  }
+  const std::pair<const char*, const char*> strangers[] = {
+      {"qovrot.txt", "qovrot.tx"},
+      {"a×", "a÷"},
+      {"ß", "ss"},
+      {"Ÿ", "y"},
+      {"Š", "s"},
+      {"Ł", "ł"}, // Polish, not in Windows-1252
+  };
+  for (const auto& [a, b] : strangers)
+    EXPECT_FALSE(same_name(a, b)) << a << " " << b;
 }
 
 } // namespace

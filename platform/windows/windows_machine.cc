@@ -8,8 +8,9 @@
 #include <cwctype>
 #include <direct.h>
 
+#include "platform/records/record_file_service.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_record_file.h"
+#include "platform/windows/windows_byte_files.h"
 
 namespace qov {
 namespace {
@@ -187,7 +188,7 @@ std::optional<std::string> WindowsMachine::get_env(const std::string& name) {
 }
 
 std::unique_ptr<RecordFile> WindowsMachine::new_record_file() {
-  return std::make_unique<WindowsRecordFile>();
+  return std::make_unique<records::RecordFileService>(byte_files_);
 }
 
 std::optional<std::string> WindowsMachine::existing(const std::string& windows_name) {

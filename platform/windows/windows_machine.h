@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/host_names.h"
+#include "platform/windows/windows_byte_files.h"
 #include "system/platform_services.h"
 
 namespace qov {
@@ -31,6 +32,9 @@ public:
   std::optional<std::string> for_create(const std::string& windows_name) override;
   std::string drives() override;
   std::vector<std::string> folders_in(const std::string& windows_folder) override;
+
+private:
+  WindowsByteFiles byte_files_;
 };
 
 // The full name of a Windows name (GetFullPathName), resolved against the

@@ -18,24 +18,24 @@ public:
 
   RecordStatus open(const std::string& name, OpenMode mode) override {
     if (open_)
-      return "41";
+      return RecordStatus::kAlreadyOpen;
     key_ = FakePlatform::key(name);
     bool exists = machine_.files.count(key_) > 0;
     switch (mode) {
     case OpenMode::kInput:
     case OpenMode::kUpdate:
       if (!exists)
-        return "35";
+        return RecordStatus::kNoFile;
       break;
     case OpenMode::kExtend:
-      if (!machine_.extend_failure.empty())
-        return machine_.extend_failure;
+      if (machine_.extend_failure)
+        return *machine_.extend_failure;
       if (!exists)
-        return "35";
+        return RecordStatus::kNoFile;
       break;
     case OpenMode::kOutput:
       if (!machine_.folders.count(parent_of(key_)))
-        return "30";
+        return RecordStatus::kIoError;
       machine_.files[key_].clear();
       break;
     }
@@ -43,43 +43,43 @@ public:
     open_ = true;
     position_ = 0;
     last_read_ = std::string::npos;
-    return "00";
+    return RecordStatus::kDone;
   }
 
   RecordStatus read_next(std::span<char, kRecordSize> record) override {
     if (!open_)
-      return "47";
+      return RecordStatus::kNotForReading;
     const std::string& data = machine_.files[key_];
     if (position_ + kRecordSize > data.size())
-      return "10";
+      return RecordStatus::kEndOfFile;
     std::memcpy(record.data(), data.data() + position_, kRecordSize);
     last_read_ = position_;
     position_ += kRecordSize;
-    return "00";
+    return RecordStatus::kDone;
   }
 
   RecordStatus write(std::span<const char, kRecordSize> record) override {
     if (!open_ || (mode_ != OpenMode::kOutput && mode_ != OpenMode::kExtend))
-      return "48";
+      return RecordStatus::kNotForWriting;
     machine_.files[key_].append(record.data(), kRecordSize);
-    return "00";
+    return RecordStatus::kDone;
   }
 
   RecordStatus rewrite(std::span<const char, kRecordSize> record) override {
     if (!open_ || mode_ != OpenMode::kUpdate)
-      return "49";
+      return RecordStatus::kNotForRewriting;
     if (last_read_ == std::string::npos)
-      return "43";
+      return RecordStatus::kNoRecordRead;
     machine_.files[key_].replace(last_read_, kRecordSize, record.data(), kRecordSize);
     last_read_ = std::string::npos;
-    return "00";
+    return RecordStatus::kDone;
   }
 
   RecordStatus close() override {
     if (!open_)
-      return "42";
+      return RecordStatus::kNotOpen;
     open_ = false;
-    return "00";
+    return RecordStatus::kDone;
   }
 
 private:

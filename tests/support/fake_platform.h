@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ public:
   std::vector<std::string> commands;      // every command line run
   std::map<std::string, std::string> env; // upper-case names
   // Record files whose open for extension fails with this status ("" none).
-  std::string extend_failure;
+  std::optional<RecordStatus> extend_failure;
 
   std::string current_folder() override { return current; }
   int set_drive(char letter) override;

@@ -1,6 +1,7 @@
 // The record-file service on Win32 files: statuses, the three ways of
 // writing, and files that are not in record form.
-#include "platform/windows/windows_record_file.h"
+#include "platform/records/record_file_service.h"
+#include "platform/windows/windows_byte_files.h"
 
 #include <gtest/gtest.h>
 
@@ -31,26 +32,27 @@ std::string text_of(const std::array<char, kRecordSize>& r) {
 TEST(WindowsRecordFile, WritesExtendsAndRewritesInPlace) {
   TempFolder dir;
   std::string name = dir / "qovinst.dir";
-  WindowsRecordFile f;
-  ASSERT_EQ(f.open(name, Mode::kOutput), "00");
-  EXPECT_EQ(f.write(record_of("first")), "00");
-  EXPECT_EQ(f.write(record_of("second")), "00");
-  EXPECT_EQ(f.close(), "00");
+  WindowsByteFiles files;
+  records::RecordFileService f(files);
+  ASSERT_EQ(f.open(name, Mode::kOutput), RecordStatus::kDone);
+  EXPECT_EQ(f.write(record_of("first")), RecordStatus::kDone);
+  EXPECT_EQ(f.write(record_of("second")), RecordStatus::kDone);
+  EXPECT_EQ(f.close(), RecordStatus::kDone);
 
-  ASSERT_EQ(f.open(name, Mode::kExtend), "00");
-  EXPECT_EQ(f.write(record_of("third")), "00");
-  EXPECT_EQ(f.close(), "00");
+  ASSERT_EQ(f.open(name, Mode::kExtend), RecordStatus::kDone);
+  EXPECT_EQ(f.write(record_of("third")), RecordStatus::kDone);
+  EXPECT_EQ(f.close(), RecordStatus::kDone);
 
-  ASSERT_EQ(f.open(name, Mode::kUpdate), "00");
+  ASSERT_EQ(f.open(name, Mode::kUpdate), RecordStatus::kDone);
   std::array<char, kRecordSize> r;
-  EXPECT_EQ(f.read_next(r), "00");
-  EXPECT_EQ(f.read_next(r), "00");
+  EXPECT_EQ(f.read_next(r), RecordStatus::kDone);
+  EXPECT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of("second")));
-  EXPECT_EQ(f.rewrite(record_of("SECOND")), "00");
-  EXPECT_EQ(f.read_next(r), "00");
+  EXPECT_EQ(f.rewrite(record_of("SECOND")), RecordStatus::kDone);
+  EXPECT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of("third")));
-  EXPECT_EQ(f.read_next(r), "10");
-  EXPECT_EQ(f.close(), "00");
+  EXPECT_EQ(f.read_next(r), RecordStatus::kEndOfFile);
+  EXPECT_EQ(f.close(), RecordStatus::kDone);
 
   EXPECT_EQ(testing::read_file(name), text_of(record_of("first")) + text_of(record_of("SECOND")) +
                                           text_of(record_of("third")));
@@ -63,54 +65,61 @@ TEST(WindowsRecordFile, GivesTheStatusOfEachFailure) {
   std::array<char, kRecordSize> r;
   struct Case {
     const char* what;
-    std::function<RecordStatus(WindowsRecordFile&)> step;
-    const char* status;
+    std::function<RecordStatus(RecordFile&)> step;
+    RecordStatus status;
   };
   const Case cases[] = {
       {"input of a missing file",
-       [&](WindowsRecordFile& f) { return f.open(dir / "none.dir", Mode::kInput); }, "35"},
+       [&](RecordFile& f) { return f.open(dir / "none.dir", Mode::kInput); },
+       RecordStatus::kNoFile},
       {"update of a missing file",
-       [&](WindowsRecordFile& f) { return f.open(dir / "none.dir", Mode::kUpdate); }, "35"},
+       [&](RecordFile& f) { return f.open(dir / "none.dir", Mode::kUpdate); },
+       RecordStatus::kNoFile},
       {"extension of a missing file",
-       [&](WindowsRecordFile& f) { return f.open(dir / "none.dir", Mode::kExtend); }, "35"},
+       [&](RecordFile& f) { return f.open(dir / "none.dir", Mode::kExtend); },
+       RecordStatus::kNoFile},
       {"output into a missing folder",
-       [&](WindowsRecordFile& f) { return f.open(dir / "no\\such.dir", Mode::kOutput); }, "30"},
+       [&](RecordFile& f) { return f.open(dir / "no\\such.dir", Mode::kOutput); },
+       RecordStatus::kIoError},
       {"second open",
-       [&](WindowsRecordFile& f) {
+       [&](RecordFile& f) {
          f.open(present, Mode::kInput);
          return f.open(present, Mode::kInput);
        },
-       "41"},
-      {"close of a file not open", [&](WindowsRecordFile& f) { return f.close(); }, "42"},
+       RecordStatus::kAlreadyOpen},
+      {"close of a file not open", [&](RecordFile& f) { return f.close(); },
+       RecordStatus::kNotOpen},
       {"rewrite without a read",
-       [&](WindowsRecordFile& f) {
+       [&](RecordFile& f) {
          f.open(present, Mode::kUpdate);
          return f.rewrite(record_of("x"));
        },
-       "43"},
-      {"read of a file not open", [&](WindowsRecordFile& f) { return f.read_next(r); }, "47"},
+       RecordStatus::kNoRecordRead},
+      {"read of a file not open", [&](RecordFile& f) { return f.read_next(r); },
+       RecordStatus::kNotForReading},
       {"read in output",
-       [&](WindowsRecordFile& f) {
+       [&](RecordFile& f) {
          f.open(dir / "new.dir", Mode::kOutput);
          return f.read_next(r);
        },
-       "47"},
+       RecordStatus::kNotForReading},
       {"write in input",
-       [&](WindowsRecordFile& f) {
+       [&](RecordFile& f) {
          f.open(present, Mode::kInput);
          return f.write(record_of("x"));
        },
-       "48"},
+       RecordStatus::kNotForWriting},
       {"rewrite in input",
-       [&](WindowsRecordFile& f) {
+       [&](RecordFile& f) {
          f.open(present, Mode::kInput);
          f.read_next(r);
          return f.rewrite(record_of("x"));
        },
-       "49"},
+       RecordStatus::kNotForRewriting},
   };
   for (const Case& c : cases) {
-    WindowsRecordFile f;
+    WindowsByteFiles files;
+    records::RecordFileService f(files);
     EXPECT_EQ(c.step(f), c.status) << c.what;
   }
   EXPECT_EQ(testing::read_file(present), text_of(record_of("one")));
@@ -122,16 +131,17 @@ TEST(WindowsRecordFile, ReadsAFileNotInRecordFormAsTextLines) {
   std::string damaged = "06.000C:\\QOV\r\n" + std::string(90, 'L') + "\nlast";
   testing::write_file(name, damaged);
 
-  WindowsRecordFile f;
-  ASSERT_EQ(f.open(name, Mode::kInput), "00");
+  WindowsByteFiles files;
+  records::RecordFileService f(files);
+  ASSERT_EQ(f.open(name, Mode::kInput), RecordStatus::kDone);
   std::array<char, kRecordSize> r;
-  ASSERT_EQ(f.read_next(r), "00");
+  ASSERT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of("06.000C:\\QOV")));
-  ASSERT_EQ(f.read_next(r), "00");
+  ASSERT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of(std::string(78, 'L'))));
-  ASSERT_EQ(f.read_next(r), "00");
+  ASSERT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of("last")));
-  EXPECT_EQ(f.read_next(r), "10");
+  EXPECT_EQ(f.read_next(r), RecordStatus::kEndOfFile);
   f.close();
   EXPECT_EQ(testing::read_file(name), damaged) << "reading changes nothing";
 }
@@ -140,9 +150,10 @@ TEST(WindowsRecordFile, ExtendingAFileNotInRecordFormRewritesItFirst) {
   TempFolder dir;
   std::string name = dir / "qovinst.dir";
   testing::write_file(name, "short line\n");
-  WindowsRecordFile f;
-  ASSERT_EQ(f.open(name, Mode::kExtend), "00");
-  EXPECT_EQ(f.write(record_of("added")), "00");
+  WindowsByteFiles files;
+  records::RecordFileService f(files);
+  ASSERT_EQ(f.open(name, Mode::kExtend), RecordStatus::kDone);
+  EXPECT_EQ(f.write(record_of("added")), RecordStatus::kDone);
   f.close();
   EXPECT_EQ(testing::read_file(name),
             text_of(record_of("short line")) + text_of(record_of("added")));
