@@ -186,15 +186,15 @@ ends_a_line() {
     END { exit !found }' "$2"
 }
 
-# play NAME ANSWERS START LAUNCH: START is "cd" (D:\AUTORUN\BIN) or "temp"
-# (C:\temp); LAUNCH the folder the product's batch file must run in, or "-"
-# when the run starts no product.
+# play NAME ANSWERS START LAUNCH: START is "cd" (D:\AUTORUN\BIN), "cd/X" (a
+# folder below it) or "temp" (C:\temp); LAUNCH the folder the product's
+# batch file must run in, or "-" when the run starts no product.
 play() {
   local name=$1 answers=$root/tests/windows/answers/$2 start=$3 launch=$4 wdir ldir
   local out=$results/$name
   mkdir -p "$out"
-  if [ "$start" = cd ]; then
-    wdir=$cd_bin ldir=$linux/d/${cd_bin#"$cd_dir"/}
+  if [ "${start%%/*}" = cd ]; then # "cd", or "cd/X" for a folder below autorun\bin
+    wdir=$cd_bin${start#cd} ldir=$linux/d/${cd_bin#"$cd_dir"/}${start#cd}
   else
     wdir=$wine_c/temp ldir=$linux/c/temp
   fi
@@ -255,6 +255,8 @@ forget_installations
 play run run.txt cd -
 forget_installations
 play cancel cancel.txt cd -
+source tests/windows/register_scenarios.sh
+register_scenarios
 forget_installations
 play search search.txt temp -
 
