@@ -1,7 +1,10 @@
 // The record-file service on Win32 files: statuses, the three ways of
 // writing, and files that are not in record form.
 #include "platform/records/record_file_service.h"
+#include "platform/windows/wide_text.h"
 #include "platform/windows/windows_byte_files.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,25 @@ TEST(WindowsRecordFile, GivesTheStatusOfEachFailure) {
       {"extension of a missing file",
        [&](RecordFile& f) { return f.open(dir / "none.dir", Mode::kExtend); },
        RecordStatus::kNoFile},
+      {"a name that ends in a separator",
+       [&](RecordFile& f) { return f.open(present + "\\", Mode::kInput); }, RecordStatus::kNoFile},
+      {"a file another program holds without sharing",
+       [&](RecordFile& f) {
+         HANDLE h = CreateFileW(wide_from_w1252(present).c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+         RecordStatus s = f.open(present, Mode::kUpdate);
+         CloseHandle(h);
+         return s;
+       },
+       RecordStatus::kDenied},
+      {"a record without CR LF",
+       [&](RecordFile& f) {
+         f.open(dir / "new.dir", Mode::kOutput);
+         std::array<char, kRecordSize> bad;
+         bad.fill('x');
+         return f.write(bad);
+       },
+       RecordStatus::kNotARecord},
       {"output into a missing folder",
        [&](RecordFile& f) { return f.open(dir / "no\\such.dir", Mode::kOutput); },
        RecordStatus::kIoError},
@@ -128,7 +150,9 @@ TEST(WindowsRecordFile, GivesTheStatusOfEachFailure) {
 TEST(WindowsRecordFile, ReadsAFileNotInRecordFormAsTextLines) {
   TempFolder dir;
   std::string name = dir / "qovinst.dir";
-  std::string damaged = "06.000C:\\QOV\r\n" + std::string(90, 'L') + "\nlast";
+  // A blank line, a line too long, NUL bytes, a last line ending in a CR.
+  std::string damaged = "06.000C:\\QOV\r\n\r\n\n" + std::string(90, 'L') + "\n" +
+                        std::string("\0\0x", 3) + "\nlast\r";
   testing::write_file(name, damaged);
 
   WindowsByteFiles files;
@@ -140,8 +164,11 @@ TEST(WindowsRecordFile, ReadsAFileNotInRecordFormAsTextLines) {
   ASSERT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of(std::string(78, 'L'))));
   ASSERT_EQ(f.read_next(r), RecordStatus::kDone);
+  EXPECT_EQ(text_of(r), text_of(record_of(std::string("\0\0x", 3))));
+  ASSERT_EQ(f.read_next(r), RecordStatus::kDone);
   EXPECT_EQ(text_of(r), text_of(record_of("last")));
   EXPECT_EQ(f.read_next(r), RecordStatus::kEndOfFile);
+  EXPECT_EQ(f.read_next(r), RecordStatus::kReadAfterEnd);
   f.close();
   EXPECT_EQ(testing::read_file(name), damaged) << "reading changes nothing";
 }
