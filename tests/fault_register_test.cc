@@ -4,6 +4,8 @@
 // installation adds its record without losing any.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/fault_machine.h"
 
 namespace qov::testing {
@@ -56,6 +58,39 @@ TEST(FaultRegister, MegabytesOfRecordsAndLinesEndingInLf) {
     add_to_figure("records checked", kRecords);
     add_to_figure("records lost", lost);
   }
+}
+
+// An unprivileged user plants symbolic links where the elevated installer
+// keeps its registers: the "mf" register a link to a system file, the "rm"
+// register's folder a link to another folder. The installation goes on, but
+// nothing is read or written through them (status 39): the files they point
+// to stay as they were, and no recorded installation is offered from them.
+TEST(FaultRegister, LinksPlantedInTheRegistersFoldersAreNeverFollowed) {
+  namespace fs = std::filesystem;
+  Scenario scenario;
+  CdCopyMachine m;
+  const std::string outra = install_record("06.000", "C:\\QOV\\OUTRA");
+  const std::string empresa = install_record("05.200", "C:\\QOV\\EMPRESA");
+  m.write_file("elsewhere/system.dll", outra);
+  m.write_file("elsewhere/folder/qovinst.dir", empresa);
+  m.make_folder("c/qovexemf");
+  fs::create_symlink(m.host("elsewhere/system.dll"), m.host("c/qovexemf/qovinst.dir"));
+  fs::create_directory_symlink(m.host("elsewhere/folder"), m.host("c/qovexerm"));
+
+  RunResult r = m.run(apl_answers("C:\\QOV\\EMPRESA"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(m.read_file("elsewhere/system.dll"), outra);
+  EXPECT_EQ(m.read_file("elsewhere/folder/qovinst.dir"), empresa);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m.host("elsewhere/folder")), {}), 1);
+  std::vector<std::string> updates;
+  for (const TraceEntry& e : calls_named(r.trace, "record_file")) {
+    EXPECT_NE(e["op"], "open-output") << e["file"];
+    if (e["op"] == "open-update")
+      updates.push_back(e["file"] + " " + e["status"]);
+  }
+  EXPECT_EQ(updates,
+            (std::vector<std::string>{"c:/qovexemf/qovinst.dir 39", "c:/qovexerm/qovinst.dir 39"}));
+  EXPECT_TRUE(fs::is_symlink(m.host("c/qovexemf/qovinst.dir")));
 }
 
 } // namespace
