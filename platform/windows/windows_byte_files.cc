@@ -85,14 +85,15 @@ FileError check_not_link(HANDLE h, const std::wstring& parent_final, const std::
     return last_error();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     return FileError::kLink;
-  bool is_folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (is_folder != folder)
-    return folder ? FileError::kNotFound : FileError::kIsFolder;
   *final = final_name(h);
   if (final->empty())
     return last_error();
-  return same_without_case(*final, joined(parent_final, name)) ? FileError::kNone
-                                                               : FileError::kLink;
+  if (!same_without_case(*final, joined(parent_final, name)))
+    return FileError::kLink;
+  bool is_folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (is_folder != folder)
+    return folder ? FileError::kNotFound : FileError::kIsFolder;
+  return FileError::kNone;
 }
 
 class Handle {
@@ -266,13 +267,12 @@ public:
 
 private:
   FileError open_file(const std::wstring& name, DWORD rights, std::unique_ptr<ByteFile>* file) {
-    std::wstring path = joined(path_, name);
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-      return FileError::kIsFolder;
-    Handle h(CreateFileW(path.c_str(), rights, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // Backup semantics, so that a folder of that name opens and is told
+    // apart from a link instead of failing as access denied.
+    Handle h(CreateFileW(
+        joined(path_, name).c_str(), rights, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+        nullptr));
     if (!h.valid())
       return last_error();
     std::wstring final;

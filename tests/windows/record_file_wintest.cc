@@ -81,6 +81,12 @@ TEST(WindowsRecordFile, GivesTheStatusOfEachFailure) {
       {"extension of a missing file",
        [&](RecordFile& f) { return f.open(dir / "none.dir", Mode::kExtend); },
        RecordStatus::kNoFile},
+      {"a folder of that name",
+       [&](RecordFile& f) {
+         CreateDirectoryW(wide_from_w1252(dir / "folder.dir").c_str(), nullptr);
+         return f.open(dir / "folder.dir", Mode::kUpdate);
+       },
+       RecordStatus::kNoFile},
       {"a name that ends in a separator",
        [&](RecordFile& f) { return f.open(present + "\\", Mode::kInput); }, RecordStatus::kNoFile},
       {"a file another program holds without sharing",
