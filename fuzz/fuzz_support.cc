@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace qov::fuzz {
@@ -55,9 +57,10 @@ void fail(std::string_view target, const std::string& what) {
   std::abort();
 }
 
-std::string temp_root(std::string_view target) {
-  std::string templ =
-      (fs::temp_directory_path() / ("qov-fuzz-" + std::string(target) + "-XXXXXX")).string();
+std::string temp_root(std::string_view target, bool in_memory) {
+  fs::path base = in_memory && access("/dev/shm", W_OK | X_OK) == 0 ? fs::path("/dev/shm")
+                                                                    : fs::temp_directory_path();
+  std::string templ = (base / ("qov-fuzz-" + std::string(target) + "-XXXXXX")).string();
   if (mkdtemp(templ.data()) == nullptr)
     fail(target, "cannot make a temporary folder");
   if (roots().empty())

@@ -15,8 +15,10 @@ namespace qov::fuzz {
 // Names the input being checked in the failure message (replays of files).
 void set_input_name(const std::string& name);
 
-// A fresh temporary folder for this process, removed at exit.
-std::string temp_root(std::string_view target);
+// A fresh temporary folder for this process, removed at exit. In memory
+// (/dev/shm) when asked and the host has it: where every write is flushed to
+// the disk, a real disk would make each run wait for it.
+std::string temp_root(std::string_view target, bool in_memory = false);
 
 // The bytes of a host file, or nothing when it cannot be read.
 bool read_host_file(const std::string& path, std::string* bytes);

@@ -53,7 +53,8 @@ std::string padded(std::string_view text, std::size_t size) {
 }
 
 struct Machine {
-  Machine() : root(fuzz::temp_root(kTarget)) {
+  // In memory: the record-file service flushes every register write.
+  Machine() : root(fuzz::temp_root(kTarget, true)) {
     std::filesystem::create_directories(root + "/c/qovexemf");
     std::filesystem::create_directories(root + "/c/qovexerm");
     machine = std::make_unique<PosixMachine>(posix::MachineMap::in_folder(root), root);
