@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qov::fuzz {
 namespace fs = std::filesystem;
