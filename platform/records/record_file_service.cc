@@ -115,9 +115,9 @@ FileError LineReader::next_record(std::span<char, kRecordSize> record, bool* fou
 }
 
 void RecordFileService::release() {
+  lines_.reset(); // reads file_
   file_.reset();
   folder_.reset();
-  lines_.reset();
   next_ = 0;
   last_read_ = -1;
   at_end_ = false;
@@ -148,8 +148,8 @@ RecordStatus RecordFileService::open_output(const std::string& name) {
   e = folder_->create(leaf, &file_, &made);
   if (e == FileError::kNone)
     e = file_->flush();
-  if (e == FileError::kNone)
-    e = folder_->flush();
+  if (e == FileError::kNone && made)
+    e = folder_->flush(); // the new file's entry
   if (e == FileError::kNotFound || e == FileError::kIsFolder)
     return RecordStatus::kIoError;
   return status_of(e);
@@ -172,12 +172,6 @@ RecordStatus RecordFileService::open_existing(const std::string& name, OpenMode 
     }
     if (RecordStatus s = convert_to_record_form(leaf); s != RecordStatus::kDone)
       return s;
-  }
-  if (mode == OpenMode::kExtend) {
-    uint64_t size = 0;
-    if (FileError e = file_->size(&size); e != FileError::kNone)
-      return status_of(e);
-    next_ = size;
   }
   return RecordStatus::kDone;
 }

@@ -31,7 +31,8 @@
 //
 // Durability. An operation that reports 00 has its bytes on the disk when it
 // returns: every write and rewrite is one write of 80 bytes followed by a
-// flush of the file; a file made or emptied by opening for output, and a
+// flush of the file, written at the file's end (extension, output) or over
+// the record just read (rewrite); a file made by opening for output, and a
 // damaged file replaced by its record form, also have their folder flushed.
 // A write that fails is cut back to the file's old size, so a failure leaves
 // whole records.
