@@ -19,37 +19,38 @@
 # padded with spaces, CR LF.
 register_record() { printf -v "$1" '%-78s\r\n' "$2$3"; }
 
-# Puts the same bytes (from standard input) at c:\FOLDER\qovinst.dir on both
+# put_register FOLDER FILE: the same bytes at c:\FOLDER\qovinst.dir on both
 # machines.
 put_register() {
-  local folder=$1 c
-  local bytes=$work/register.bytes
-  cat >"$bytes"
+  local c
   for c in "$wine_c" "$linux/c"; do
-    mkdir -p "$c/$folder"
-    cp "$bytes" "$c/$folder/qovinst.dir"
+    mkdir -p "$c/$1"
+    cp "$2" "$c/$1/qovinst.dir"
   done
-  rm -f "$bytes"
 }
 
-# Whether the register of the last run is in record form on both machines.
+# Whether the register of the last run is in record form on both machines:
+# whole 80-byte records, each ending in CR LF.
 registers_in_record_form() {
-  local c size
+  local c f size i
   for c in "$wine_c" "$linux/c"; do
-    size=$(stat -c %s "$c/qovexemf/qovinst.dir") || return 1
+    f=$c/qovexemf/qovinst.dir
+    size=$(stat -c %s "$f") || return 1
     [ $((size % 80)) -eq 0 ] || return 1
-    [ "$(tr -d '\n' <"$c/qovexemf/qovinst.dir" | tr -cd '\r' | wc -c)" -eq $((size / 80)) ] ||
-      return 1
+    for ((i = 0; i < size / 80; i++)); do
+      [ "$(tail -c +$((i * 80 + 79)) "$f" | head -c 2 | od -An -tx1 | tr -d ' \n')" = 0d0a ] ||
+        return 1
+    done
   done
 }
 
-# damaged_register NAME [RM_FILE]: the "mf" register from standard input,
-# the "rm" register from RM_FILE when given.
+# damaged_register NAME MF_FILE [RM_FILE]: the registers' bytes from files
+# (not from a pipe: play must run in this shell, where it counts).
 damaged_register() {
   local name=$1
   forget_installations
-  put_register qovexemf
-  [ -z "${2:-}" ] || put_register qovexerm <"$2"
+  put_register qovexemf "$2"
+  [ -z "${3:-}" ] || put_register qovexerm "$3"
   local before=$passes
   play "register-$name" update.txt cd 'C:\QOV\EMPRESA'
   [ "$passes" -gt "$before" ] || return 0
@@ -62,14 +63,21 @@ register_scenarios() {
   register_record a 05.200 'C:\QOV\OUTRA'
   register_record b 06.000 'C:\QOV\EMPRESA'
 
+  local mf=$work/mf.bytes rm=$work/rm.bytes
   # The "rm" register holds the same folder between blank lines: the update
   # erases it there.
-  printf '\r\n%s\r\n' "$b" >"$work/rm.bytes"
-  printf '%s\r\n%s' "$a" "$b" | damaged_register blank-line "$work/rm.bytes"
-  printf '05.200C:\\QOV\\OUTRA\n06.000C:\\QOV\\EMPRESA\n' | damaged_register lf-lines
-  printf '%s%s' "$a" "${b%$'\r\n'}" | damaged_register last-without-cr-lf
-  { printf '%s' "$b"; head -c 160 /dev/zero; } | damaged_register nul-bytes
-  { head -c $((65 << 20)) /dev/zero | tr '\0' x; printf '\n%s' "$b"; } | damaged_register over-64-mib
+  printf '\r\n%s\r\n' "$b" >"$rm"
+  printf '%s\r\n%s' "$a" "$b" >"$mf"
+  damaged_register blank-line "$mf" "$rm"
+  printf '05.200C:\\QOV\\OUTRA\n06.000C:\\QOV\\EMPRESA\n' >"$mf"
+  damaged_register lf-lines "$mf"
+  printf '%s%s' "$a" "${b%$'\r\n'}" >"$mf"
+  damaged_register last-without-cr-lf "$mf"
+  { printf '%s' "$b"; head -c 160 /dev/zero; } >"$mf"
+  damaged_register nul-bytes "$mf"
+  { head -c $((65 << 20)) /dev/zero | tr '\0' x; printf '\n%s' "$b"; } >"$mf"
+  damaged_register over-64-mib "$mf"
+  rm -f "$mf" "$rm"
 
   links_in_register_folders
   deeper_start_folder
