@@ -8,6 +8,19 @@
 
 namespace qov {
 
+// The button codes of the screens. A code means different things on
+// different screens, as the names say; a plain picture has code 0.
+enum ButtonCode : int16_t {
+  kPicture = 0,
+  kButtonRunOrRm = 275,        // module "run"; run-time family "rm"
+  kButtonInstall = 279,        // main menu: install
+  kButtonPosOrPortugal = 281,  // module "pos"; country "portugal"
+  kButtonAplOrAngola = 286,    // module "apl"; country "angola"
+  kButtonLeave = 287,          // leave the menu
+  kButtonCopy = 302,           // main menu: copy (never acted on)
+  kButtonMfOrMocambique = 306, // run-time family "mf"; country "mocambiq"
+};
+
 // One item of a screen, 26 bytes.
 struct ScreenItem {
   char row[2];      // two decimal digits
@@ -33,7 +46,8 @@ ScreenTable runtime_screen();
 // being proposed.
 ScreenTable update_screen();
 
-// Puts every table back in its state at program start.
+// Puts every table in its state at program start; part of the reset of the
+// run's state, which comes before any screen is used.
 void reset_screen_tables();
 
 } // namespace qov

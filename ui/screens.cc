@@ -89,7 +89,7 @@ void clear_panel() {
   panel.set_number(1, 80);
   panel.set_number(2, 30);
   panel.set_characters(1, kPanelName);
-  set_key_at(1, 27);
+  set_key_at(1, kKeyEscape);
   gui_call(kGuiDefinePanel, panel.bytes());
 }
 
@@ -113,14 +113,14 @@ void prepare_converse(bool show_only) {
   v.clear_parts();
   v.set_characters(1, kPanelName);
   if (show_only)
-    v.set_character(103, 'n');
+    v.set_character(kConverseShowOnlyCharacter, 'n');
 }
 
 int16_t converse_screen() {
   for (;;) {
     gui_call(kGuiConverse, converse_block().bytes());
     int16_t key = last_key_code();
-    if (key == -5)
+    if (key == kKeyClosed)
       return key;
     for (std::size_t n = 1; n <= kKeyListNumbers; ++n) {
       int16_t listed = key_at(n);
