@@ -16,6 +16,9 @@ constexpr std::size_t kKeyListNumbers = 20;
 // Key-list numbers 2 to 19 take the buttons; number 20 stays 0.
 constexpr std::size_t kLastButtonKey = 19;
 
+// The area a screen is copied into before it is drawn; the items after the
+// screen's own are spaces.
+constexpr std::size_t kScreenWorkItems = 60;
 std::array<ScreenItem, kScreenWorkItems> g_work_area;
 
 int16_t key_at(std::size_t n) {
@@ -74,10 +77,6 @@ void draw_item(const ScreenItem& item, bool first) {
 }
 
 } // namespace
-
-std::span<ScreenItem, kScreenWorkItems> screen_work_area() {
-  return g_work_area;
-}
 
 void clear_panel() {
   uint8_t name_block[2 + kPanelName.size()] = {};
