@@ -274,48 +274,8 @@ void TerminalGui::draw_stored(const Panel& panel, const Rect& content, bool acti
   const StoredPanel& layout = *panel.layout;
   screen_.text(content.row + 1, content.column, terminal::shown_text(layout.caption), Style::kTitle,
                &content);
-  if (!layout.lists.empty()) {
-    const StoredPanel::ListField& lf = layout.lists.front();
-    Rect area{content.row + lf.row, content.column + lf.column, std::max(1, lf.lines),
-              std::max(1, lf.width)};
-    // Each heading stands over the character of the list line its column
-    // names, as the panel places it.
-    for (const StoredPanel::Heading& h : layout.headings)
-      screen_.text(area.row - 1, area.column + h.column - 1, terminal::shown_text(h.text),
-                   Style::kTitle, &content);
-    std::vector<std::string> own_lines;
-    const std::vector<std::string>* lines = &own_lines;
-    int selected = -1, first = 0;
-    if (active) {
-      lines = &conversing_.lines;
-      selected = conversing_.list.selected();
-      first = conversing_.list.first();
-    } else if (auto it = panel.fields.find(static_cast<int16_t>(lf.number));
-               it != panel.fields.end()) {
-      std::string value = view_of(it->second.value());
-      for (std::size_t at = 0; at + lf.width <= value.size() && lf.width > 0; at += lf.width)
-        own_lines.push_back(value.substr(at, lf.width));
-    }
-    bool list_focused = active && conversing_.focus == static_cast<int>(conversing_.targets.size());
-    screen_.fill(area, Style::kList);
-    for (int i = 0; i < area.rows && first + i < static_cast<int>(lines->size()); ++i) {
-      int line = first + i;
-      Style style = line != selected ? Style::kList
-                    : list_focused   ? Style::kFocus
-                                     : Style::kSelected;
-      screen_.text(area.row + i, area.column, terminal::shown_text((*lines)[line]), style,
-                   &content);
-    }
-    if (first > 0)
-      screen_.text(area.row, area.column + area.columns, L"▲", Style::kTitle, &content);
-    if (first + area.rows < static_cast<int>(lines->size()))
-      screen_.text(area.row + area.rows - 1, area.column + area.columns, L"▼", Style::kTitle,
-                   &content);
-    if (active) {
-      conversing_.list_area = area;
-      conversing_.targets.push_back({area, 0});
-    }
-  }
+  if (!layout.lists.empty())
+    draw_list_field(panel, content, active);
   for (const StoredPanel::Button& b : layout.buttons) {
     bool focused = active && conversing_.focus == static_cast<int>(conversing_.targets.size());
     std::wstring label = L"[ " + terminal::shown_text(b.caption) + L" ]";
@@ -324,6 +284,61 @@ void TerminalGui::draw_stored(const Panel& panel, const Rect& content, bool acti
     if (active)
       conversing_.targets.push_back(
           {{row, column, 1, static_cast<int>(label.size())}, static_cast<int16_t>(b.key)});
+  }
+}
+
+// The lines of a stored panel's list field as its value holds them, one
+// every `width` characters.
+std::vector<std::string> TerminalGui::list_lines(const Panel& panel) const {
+  std::vector<std::string> lines;
+  const StoredPanel::ListField& lf = panel.layout->lists.front();
+  auto it = panel.fields.find(static_cast<int16_t>(lf.number));
+  if (it == panel.fields.end() || lf.width <= 0)
+    return lines;
+  std::string value = view_of(it->second.value());
+  std::size_t width = static_cast<std::size_t>(lf.width);
+  for (std::size_t at = 0; at + width <= value.size(); at += width)
+    lines.push_back(value.substr(at, width));
+  return lines;
+}
+
+// The first list field under its headings. The panel conversed shows the
+// lines, selection and scrolling of the converse; another shows its list
+// from the top.
+void TerminalGui::draw_list_field(const Panel& panel, const Rect& content, bool active) {
+  const StoredPanel& layout = *panel.layout;
+  const StoredPanel::ListField& lf = layout.lists.front();
+  Rect area{content.row + lf.row, content.column + lf.column, std::max(1, lf.lines),
+            std::max(1, lf.width)};
+  // Each heading stands over the character of the list line its column
+  // names, as the panel places it.
+  for (const StoredPanel::Heading& h : layout.headings)
+    screen_.text(area.row - 1, area.column + h.column - 1, terminal::shown_text(h.text),
+                 Style::kTitle, &content);
+  std::vector<std::string> own_lines;
+  const std::vector<std::string>* lines = &conversing_.lines;
+  int selected = conversing_.list.selected(), first = conversing_.list.first();
+  if (!active) {
+    own_lines = list_lines(panel);
+    lines = &own_lines;
+    selected = -1;
+    first = 0;
+  }
+  bool list_focused = active && conversing_.focus == static_cast<int>(conversing_.targets.size());
+  screen_.fill(area, Style::kList);
+  for (int i = 0; i < area.rows && first + i < static_cast<int>(lines->size()); ++i) {
+    int line = first + i;
+    Style style = line != selected ? Style::kList : list_focused ? Style::kFocus : Style::kSelected;
+    screen_.text(area.row + i, area.column, terminal::shown_text((*lines)[line]), style, &content);
+  }
+  if (first > 0)
+    screen_.text(area.row, area.column + area.columns, L"▲", Style::kTitle, &content);
+  if (first + area.rows < static_cast<int>(lines->size()))
+    screen_.text(area.row + area.rows - 1, area.column + area.columns, L"▼", Style::kTitle,
+                 &content);
+  if (active) {
+    conversing_.list_area = area;
+    conversing_.targets.push_back({area, 0});
   }
 }
 
@@ -365,11 +380,7 @@ void TerminalGui::converse(std::span<uint8_t> block) {
     std::span<uint8_t> dir = variable.size() >= kListValueOffset + width
                                  ? variable.subspan(kListValueOffset, width)
                                  : std::span<uint8_t>();
-    if (auto it = p->fields.find(static_cast<int16_t>(lf.number)); it != p->fields.end() && width) {
-      std::string value = view_of(it->second.value());
-      for (std::size_t at = 0; at + width <= value.size(); at += width)
-        conversing_.lines.push_back(value.substr(at, width));
-    }
+    conversing_.lines = list_lines(*p);
     key = converse_list(dir);
   } else {
     key = converse_board();

@@ -97,6 +97,8 @@ private:
   void draw_window(const Window& w, bool main);
   void draw_board(const Panel& panel, const terminal::Rect& content, bool active);
   void draw_stored(const Panel& panel, const terminal::Rect& content, bool active);
+  void draw_list_field(const Panel& panel, const terminal::Rect& content, bool active);
+  std::vector<std::string> list_lines(const Panel& panel) const;
   // A caption written over a board's picture once all pictures are drawn.
   struct Caption {
     terminal::Rect place; // where the text goes
