@@ -30,10 +30,10 @@ enum GuiCode : int16_t {
 };
 
 // Key codes a converse returns that belong to no button. The menu screens
-// treat both as leaving; the panel "PSETUP" only kKeyClosed.
+// treat both as leaving; the panel "PSETUP" only kGuiKeyClosed.
 enum GuiKey : int16_t {
-  kKeyClosed = -5, // the window was closed
-  kKeyEscape = 27, // Esc
+  kGuiKeyClosed = -5, // the window was closed
+  kGuiKeyEscape = 27, // Esc
 };
 
 // The character of a converse block's character part (from 1) that, set to

@@ -21,7 +21,7 @@ constexpr int16_t kNoUpdate = 0;
 // The keys that belong to no button mean leave on a menu, like its leave
 // button.
 bool is_leave(int16_t key) {
-  return key == kKeyClosed || key == kKeyEscape || key == kButtonLeave;
+  return key == kGuiKeyClosed || key == kGuiKeyEscape || key == kButtonLeave;
 }
 
 // "OK" and "Outras Versões" of the update panel take the menus past the

@@ -88,7 +88,7 @@ void clear_panel() {
   panel.set_number(1, 80);
   panel.set_number(2, 30);
   panel.set_characters(1, kPanelName);
-  set_key_at(1, kKeyEscape);
+  set_key_at(1, kGuiKeyEscape);
   gui_call(kGuiDefinePanel, panel.bytes());
 }
 
@@ -119,7 +119,7 @@ int16_t converse_screen() {
   for (;;) {
     gui_call(kGuiConverse, converse_block().bytes());
     int16_t key = last_key_code();
-    if (key == kKeyClosed)
+    if (key == kGuiKeyClosed)
       return key;
     for (std::size_t n = 1; n <= kKeyListNumbers; ++n) {
       int16_t listed = key_at(n);

@@ -66,7 +66,7 @@ UpdateRegisterSteps install_register_steps() {
 }
 
 bool leaves_update_panel(int16_t key) {
-  return key == kKeyClosed || key == kPsetupCancel || key == kPsetupOk ||
+  return key == kGuiKeyClosed || key == kPsetupCancel || key == kPsetupOk ||
          key == kPsetupOtherVersions;
 }
 

@@ -126,7 +126,7 @@ int16_t converse_board() {
   while (true) {
     gui_call(kGuiConverse, converse_block().bytes());
     int16_t key = c.number(1);
-    if (key == kKeyClosed)
+    if (key == kGuiKeyClosed)
       return key;
     for (std::size_t i = 0; i < keys.size() / 2; ++i) {
       int16_t k = get_le16(keys, 2 * i);

@@ -362,7 +362,7 @@ void TerminalGui::converse(std::span<uint8_t> block) {
   conversing_ = Conversing{};
   std::string name(v.characters(1, 8));
   if (!screen_.start()) {
-    v.set_number(1, kKeyClosed);
+    v.set_number(1, kGuiKeyClosed);
     return;
   }
   if (v.character(kConverseShowOnlyCharacter) == 'n') {
@@ -409,7 +409,7 @@ int16_t TerminalGui::converse_board() {
 
 std::optional<int16_t> TerminalGui::on_board_event(const Event& e) {
   if (e.kind == Event::Kind::kClose)
-    return kKeyClosed;
+    return kGuiKeyClosed;
   if (e.kind == Event::Kind::kMouse) {
     int t = e.mouse == Event::Mouse::kPress
                 ? terminal::target_at(conversing_.targets, e.row, e.column)
@@ -419,7 +419,7 @@ std::optional<int16_t> TerminalGui::on_board_event(const Event& e) {
     return std::nullopt;
   }
   if (is_key(e, terminal::kEscape))
-    return kKeyEscape;
+    return kGuiKeyEscape;
   if (int step = terminal::focus_step(e)) {
     move_focus(step);
     return std::nullopt;
@@ -466,7 +466,7 @@ std::optional<int16_t> TerminalGui::ok_key() {
 std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint8_t> dir) {
   Conversing& c = conversing_;
   if (e.kind == Event::Kind::kClose)
-    return kKeyClosed;
+    return kGuiKeyClosed;
   if (e.kind == Event::Kind::kResize)
     return std::nullopt;
   if (e.kind == Event::Kind::kMouse) {
@@ -486,7 +486,7 @@ std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint
     return std::nullopt;
   }
   if (is_key(e, terminal::kEscape))
-    return kKeyEscape;
+    return kGuiKeyEscape;
   if (is_key(e, terminal::kTab) || is_key(e, terminal::kBackTab)) {
     move_focus(terminal::focus_step(e));
     return std::nullopt;
