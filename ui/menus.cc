@@ -161,8 +161,8 @@ void run_country_menu() {
   do {
     clear_panel();
     ScreenTable screen = country_screen();
-    set_bitmap(screen[1], install_choices.action_bitmap);
-    set_bitmap(screen[2], install_choices.module_bitmap);
+    set_bitmap(screen[choice_item::kAction], install_choices.action_bitmap);
+    set_bitmap(screen[choice_item::kModule], install_choices.module_bitmap);
     draw_screen(screen);
     InstallChoices& c = install_choices;
     set_spaces(c.country);
@@ -191,11 +191,11 @@ void run_runtime_menu() {
   InstallChoices& c = install_choices;
   clear_panel();
   ScreenTable screen = runtime_screen();
-  set_bitmap(screen[1], c.action_bitmap);
-  set_bitmap(screen[2], c.module_bitmap);
-  set_bitmap(screen[3], c.country_bitmap);
-  set_bitmap(screen[4], c.version_bitmap);
-  set_bitmap(screen[6], c.runtime_bitmap);
+  set_bitmap(screen[choice_item::kAction], c.action_bitmap);
+  set_bitmap(screen[choice_item::kModule], c.module_bitmap);
+  set_bitmap(screen[choice_item::kCountry], c.country_bitmap);
+  set_bitmap(screen[choice_item::kVersion], c.version_bitmap);
+  set_bitmap(screen[choice_item::kRuntime], c.runtime_bitmap);
   draw_screen(screen);
   set_spaces(c.runtime_family);
   set_spaces(c.runtime_bitmap);

@@ -2,6 +2,7 @@
 // buttons, each at a fixed row and column.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -45,6 +46,22 @@ ScreenTable runtime_screen();
 // Items 3 to 5 (country, run-time, version) are set from the installation
 // being proposed.
 ScreenTable update_screen();
+
+// The items whose bitmap name is replaced by a choice before the screen is
+// drawn, as indexes into their table.
+namespace choice_item {
+// The country and the run-time screen.
+inline constexpr std::size_t kAction = 1;
+inline constexpr std::size_t kModule = 2;
+// The run-time screen.
+inline constexpr std::size_t kCountry = 3;
+inline constexpr std::size_t kVersion = 4;
+inline constexpr std::size_t kRuntime = 6;
+// The update screen: the installation being proposed.
+inline constexpr std::size_t kUpdateCountry = 2;
+inline constexpr std::size_t kUpdateRuntime = 3;
+inline constexpr std::size_t kUpdateVersion = 4;
+} // namespace choice_item
 
 // Puts every table in its state at program start; part of the reset of the
 // run's state, which comes before any screen is used.
