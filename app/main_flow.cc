@@ -20,7 +20,6 @@ void reset_run_state() {
   reset_primitive_area();
   reset_external_program_blocks();
   set_pending_exit_code(0);
-  pending_update_key = 0;
   reset_screen_tables();
   reset_panel_blocks();
   reset_register_fields();
@@ -30,9 +29,10 @@ void run_installer() {
   run_startup();
   open_main_window();
   find_recorded_folder();
+  int16_t update_key = 0;
   if (!is_spaces(install_choices.update_folder))
-    run_update_path();
-  run_main_menu();
+    update_key = run_update_path();
+  run_main_menu(update_key);
   release_program(kReredodi);
   release_program(kRavuvu32);
   close_gui();

@@ -6,6 +6,8 @@
 // read and write the fields of the one instance directly.
 #pragma once
 
+#include "install/install_record.h"
+
 namespace qov {
 
 struct InstallChoices {
@@ -26,7 +28,7 @@ struct InstallChoices {
 
   // Update fields.
   char update_folder[80];
-  char update_line[57];
+  char update_line[update_line::kSize];
 
   // Start-up fields.
   char cd_root[80];

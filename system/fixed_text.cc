@@ -32,10 +32,6 @@ bool is_spaces(ConstField field) {
   return std::all_of(field.begin(), field.end(), [](char c) { return c == ' '; });
 }
 
-bool is_nuls(ConstField field) {
-  return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
-}
-
 bool holds(ConstField field, std::string_view value) {
   if (value.size() > field.size())
     return false;

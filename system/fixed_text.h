@@ -31,7 +31,6 @@ void copy_field(Field to, ConstField from);
 std::string_view view(ConstField field);
 
 bool is_spaces(ConstField field);
-bool is_nuls(ConstField field);
 // True when the field holds exactly the value followed by spaces (or nothing).
 bool holds(ConstField field, std::string_view value);
 

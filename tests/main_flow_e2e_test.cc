@@ -20,6 +20,17 @@ TEST(MainFlowEndToEnd, UsageErrorsComeBeforeAnyWindow) {
   EXPECT_EQ(r.status, 99);
   EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
   EXPECT_TRUE(calls_named(r.trace, "gui").empty());
+
+  // An answer file that cannot be read as one stops the run the same way.
+  TempDir dir;
+  for (const std::string& path : {dir.path(), dir.path() + "/missing.txt"}) {
+    RunOptions unreadable;
+    unreadable.env["QOV_GUI_SCRIPT"] = path;
+    r = run_setup(unreadable);
+    EXPECT_EQ(r.status, 99) << path;
+    EXPECT_NE(r.err.find("cannot read " + path), std::string::npos) << r.err;
+    EXPECT_TRUE(calls_named(r.trace, "gui").empty()) << path;
+  }
 }
 
 // Started in the CD's autorun\bin folder and leaving the module menu at once:

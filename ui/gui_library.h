@@ -7,6 +7,7 @@
 // tests and tools, a terminal back end for people).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,17 @@ enum GuiCode : int16_t {
   kGuiClearPanel = 71,
   kGuiLoadStoredPanel = 128,
 };
+
+// Key codes a converse returns that belong to no button. The menu screens
+// treat both as leaving; the panel "PSETUP" only kGuiKeyClosed.
+enum GuiKey : int16_t {
+  kGuiKeyClosed = -5, // the window was closed
+  kGuiKeyEscape = 27, // Esc
+};
+
+// The character of a converse block's character part (from 1) that, set to
+// "n", makes code 19 show the panel and return at once with key code 0.
+inline constexpr std::size_t kConverseShowOnlyCharacter = 103;
 
 class GuiLibrary {
 public:

@@ -2,33 +2,32 @@
 
 #include <string_view>
 
+#include "install/choice_tables.h"
 #include "install/install_choices.h"
+#include "install/install_record.h"
 #include "install/installation_procedure.h"
 #include "system/fixed_text.h"
+#include "ui/gui_library.h"
 #include "ui/message_block.h"
 #include "ui/panel_blocks.h"
 #include "ui/screens.h"
+#include "ui/update_panel_data.h"
 
 namespace qov {
-
-int16_t pending_update_key = 0;
-
 namespace {
 
-// Buttons of the screens.
-constexpr int16_t kInstall = 279;
-constexpr int16_t kLeave = 287;
-constexpr int16_t kPosOrPortugal = 281;
-constexpr int16_t kAplOrAngola = 286;
-constexpr int16_t kMfOrMocambique = 306;
-constexpr int16_t kRm = 275;
-// Keys of the update panel that steer the menus.
-constexpr int16_t kUpdateOtherVersions = 316;
-constexpr int16_t kUpdateOk = 15;
+constexpr int16_t kNoUpdate = 0;
 
-// -5 and 27 belong to no button; on a menu they mean leave, like 287.
+// The keys that belong to no button mean leave on a menu, like its leave
+// button.
 bool is_leave(int16_t key) {
-  return key == -5 || key == 27 || key == kLeave;
+  return key == kGuiKeyClosed || key == kGuiKeyEscape || key == kButtonLeave;
+}
+
+// "OK" and "Outras Versões" of the update panel take the menus past the
+// screens that ask what the selected installation already says.
+bool steers_menus(int16_t update_key) {
+  return update_key == kPsetupOtherVersions || update_key == kPsetupOk;
 }
 
 bool installation_started() {
@@ -69,10 +68,10 @@ void show_main_menu() {
 }
 
 // The module of the installation selected on the update panel: a Zavod
-// installation has "X" in character 42 of its line.
+// installation has its mark on its line.
 void set_module_from_update_line() {
   set_text(install_choices.action_code, "inst");
-  if (psetup_dir_value()[41] == 'X')
+  if (update_line::is_zavod(psetup_dir_value()))
     set_module("pos", "cdopc_po.bmp");
   else
     set_module("apl", "cdopc_ap.bmp");
@@ -92,31 +91,35 @@ bool choose_module() {
   int16_t key = converse_screen();
   if (is_leave(key))
     return false;
-  if (key == kPosOrPortugal) {
+  if (key == kButtonPosOrPortugal) {
     set_module("pos", "cdopc_po.bmp");
     run_country_menu();
-  } else if (key == kAplOrAngola) {
+  } else if (key == kButtonAplOrAngola) {
     set_module("apl", "cdopc_ap.bmp");
     run_country_menu();
   } else {
     set_module("run", "cdopc_ru.bmp");
-    set_text(install_choices.runtime_bitmap, "cd_mf.bmp   ");
+    set_text(install_choices.runtime_bitmap, kMfFamily.bitmap);
     run_version_step();
   }
   return true;
 }
 
-void set_country(std::string_view country, std::string_view digit, std::string_view bitmap) {
-  set_text(install_choices.country, country);
-  set_text(install_choices.country_digit, digit);
-  set_text(install_choices.country_bitmap, bitmap);
+// The country of a button of the country screen; any key but the first two
+// country buttons is the third.
+const Country& country_of_button(int16_t key) {
+  if (key == kButtonPosOrPortugal)
+    return kPortugal;
+  if (key == kButtonAplOrAngola)
+    return kAngola;
+  return kMocambique;
 }
 
 } // namespace
 
-void run_main_menu() {
+void run_main_menu(int16_t update_key) {
   for (;;) {
-    if (pending_update_key == kUpdateOtherVersions || pending_update_key == kUpdateOk) {
+    if (steers_menus(update_key)) {
       set_module_from_update_line();
     } else {
       show_main_menu();
@@ -125,29 +128,30 @@ void run_main_menu() {
         return;
     }
     // The main menu's install button is taken as pressed.
-    set_last_key_code(kInstall);
+    set_last_key_code(kButtonInstall);
     set_text(install_choices.action_code, "inst");
     set_text(install_choices.action_bitmap, "cd_inst.bmp ");
-    run_module_menu();
+    run_module_menu(update_key);
+    update_key = kNoUpdate;
   }
 }
 
-void run_module_menu() {
+void run_module_menu(int16_t update_key) {
   for (;;) {
-    if (pending_update_key == kUpdateOtherVersions) {
+    if (update_key == kPsetupOtherVersions) {
       run_version_step();
-    } else if (pending_update_key == kUpdateOk) {
+    } else if (update_key == kPsetupOk) {
       if (!version_is_current()) {
         // Offered instead: another version into the same folder.
         show_message(version_too_old_message());
-        pending_update_key = kUpdateOtherVersions;
+        update_key = kPsetupOtherVersions;
         continue;
       }
       run_installation_procedure();
     } else if (!choose_module()) {
       return;
     }
-    pending_update_key = 0;
+    update_key = kNoUpdate;
     if (installation_started())
       return;
   }
@@ -157,8 +161,8 @@ void run_country_menu() {
   do {
     clear_panel();
     ScreenTable screen = country_screen();
-    set_bitmap(screen[1], install_choices.action_bitmap);
-    set_bitmap(screen[2], install_choices.module_bitmap);
+    set_bitmap(screen[choice_item::kAction], install_choices.action_bitmap);
+    set_bitmap(screen[choice_item::kModule], install_choices.module_bitmap);
     draw_screen(screen);
     InstallChoices& c = install_choices;
     set_spaces(c.country);
@@ -171,12 +175,7 @@ void run_country_menu() {
     int16_t key = converse_screen();
     if (is_leave(key))
       return;
-    if (key == kPosOrPortugal)
-      set_country("portugal", "0", "cd_por.bmp  ");
-    else if (key == kAplOrAngola)
-      set_country("angola  ", "1", "cd_ang.bmp  ");
-    else
-      set_country("mocambiq", "2", "cd_moc.bmp  ");
+    set_country_choice(country_of_button(key));
     run_version_step();
   } while (!installation_started());
 }
@@ -184,7 +183,7 @@ void run_country_menu() {
 void run_version_step() {
   set_text(install_choices.version_code, "600");
   set_text(install_choices.version_bitmap, "cd_ver60.bmp");
-  set_text(install_choices.runtime_bitmap, "cd_mf.bmp   ");
+  set_text(install_choices.runtime_bitmap, kMfFamily.bitmap);
   run_runtime_menu();
 }
 
@@ -192,11 +191,11 @@ void run_runtime_menu() {
   InstallChoices& c = install_choices;
   clear_panel();
   ScreenTable screen = runtime_screen();
-  set_bitmap(screen[1], c.action_bitmap);
-  set_bitmap(screen[2], c.module_bitmap);
-  set_bitmap(screen[3], c.country_bitmap);
-  set_bitmap(screen[4], c.version_bitmap);
-  set_bitmap(screen[6], c.runtime_bitmap);
+  set_bitmap(screen[choice_item::kAction], c.action_bitmap);
+  set_bitmap(screen[choice_item::kModule], c.module_bitmap);
+  set_bitmap(screen[choice_item::kCountry], c.country_bitmap);
+  set_bitmap(screen[choice_item::kVersion], c.version_bitmap);
+  set_bitmap(screen[choice_item::kRuntime], c.runtime_bitmap);
   draw_screen(screen);
   set_spaces(c.runtime_family);
   set_spaces(c.runtime_bitmap);
@@ -204,12 +203,12 @@ void run_runtime_menu() {
   int16_t key = converse_screen();
   if (is_leave(key))
     return;
-  if (key == kMfOrMocambique) {
-    set_text(c.runtime_family, "mf");
-    set_text(c.archive_extension, "in@");
-  } else if (key == kRm) {
-    set_text(c.runtime_family, "rm");
-    set_text(c.archive_extension, "co@");
+  const RuntimeFamily* family = key == kButtonMfOrMocambique ? &kMfFamily
+                                : key == kButtonRunOrRm      ? &kRmFamily
+                                                             : nullptr;
+  if (family != nullptr) {
+    set_text(c.runtime_family, family->code);
+    set_text(c.archive_extension, family->archive_extension);
   }
   if (holds(c.action_code, "inst"))
     run_installation_procedure();

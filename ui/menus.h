@@ -10,15 +10,17 @@
 
 namespace qov {
 
-// The key code with which the update panel "PSETUP" was left; 0 when none.
-extern int16_t pending_update_key;
-
 // Runs the main menu until the module menu is left with 287, 27 or -5.
-void run_main_menu();
+// `update_key` is the key with which the update panel "PSETUP" was left (0
+// when it was not offered): "OK" (15) starts the installation of the selected
+// installation at once, "Outras Versões" (316) goes straight to the version
+// step; any other key leaves the menus as without an update.
+void run_main_menu(int16_t update_key = 0);
 
 // The levels under it, repeated until the installation procedure has been
-// entered (`install_started` "S") or the user leaves them.
-void run_module_menu();
+// entered (`install_started` "S") or the user leaves them. The module menu
+// acts on the update key in its first pass only.
+void run_module_menu(int16_t update_key = 0);
 void run_country_menu();
 // Sets the version "600" without asking, then runs the run-time menu once.
 void run_version_step();

@@ -11,6 +11,7 @@
 #include "tests/support/in_process.h"
 #include "tests/support/screen_trace.h"
 #include "ui/panel_blocks.h"
+#include "ui/update_panel_data.h"
 
 namespace qov::testing {
 namespace {
@@ -253,10 +254,9 @@ TEST_F(MenusTest, UpdateKeyOkChecksTheVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     start_case(c.answers);
-    pending_update_key = 15;
     set_text(install_choices.version_code, c.version);
     psetup_dir_value()[41] = 'X';
-    run(run_main_menu);
+    run([] { run_main_menu(kPsetupOk); });
 
     // The version message, told from the folder dialog's questions by its title.
     auto gui = calls_named(case_trace(), "gui");
@@ -278,7 +278,6 @@ TEST_F(MenusTest, UpdateKeyOkChecksTheVersion) {
       EXPECT_EQ(screens[0].keys, kRuntimeKeys);
       EXPECT_EQ(text(at->runtime_family), "rm");
     }
-    EXPECT_EQ(pending_update_key, 0);
   }
 }
 

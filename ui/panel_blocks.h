@@ -29,6 +29,9 @@ GuiBlock& converse_block();
 // The converse block of "PSETUP": header 20, 40, 106, 6, 2, 57, 4, 4, 0, 0;
 // 73 variable bytes, bytes 9 to 65 the value of "DIR".
 GuiBlock& psetup_converse_block();
+// The byte of its variable part (from 0) that holds "x" for the first
+// converse of an opening of the panel.
+inline constexpr std::size_t kPsetupFirstConverseOffset = 6;
 // The value of "DIR" in that block: the selected line, 57 characters.
 Field psetup_dir_value();
 

@@ -16,6 +16,9 @@ constexpr std::size_t kKeyListNumbers = 20;
 // Key-list numbers 2 to 19 take the buttons; number 20 stays 0.
 constexpr std::size_t kLastButtonKey = 19;
 
+// The area a screen is copied into before it is drawn; the items after the
+// screen's own are spaces.
+constexpr std::size_t kScreenWorkItems = 60;
 std::array<ScreenItem, kScreenWorkItems> g_work_area;
 
 int16_t key_at(std::size_t n) {
@@ -75,10 +78,6 @@ void draw_item(const ScreenItem& item, bool first) {
 
 } // namespace
 
-std::span<ScreenItem, kScreenWorkItems> screen_work_area() {
-  return g_work_area;
-}
-
 void clear_panel() {
   uint8_t name_block[2 + kPanelName.size()] = {};
   std::memcpy(name_block + 2, kPanelName.data(), kPanelName.size());
@@ -89,7 +88,7 @@ void clear_panel() {
   panel.set_number(1, 80);
   panel.set_number(2, 30);
   panel.set_characters(1, kPanelName);
-  set_key_at(1, 27);
+  set_key_at(1, kGuiKeyEscape);
   gui_call(kGuiDefinePanel, panel.bytes());
 }
 
@@ -113,14 +112,14 @@ void prepare_converse(bool show_only) {
   v.clear_parts();
   v.set_characters(1, kPanelName);
   if (show_only)
-    v.set_character(103, 'n');
+    v.set_character(kConverseShowOnlyCharacter, 'n');
 }
 
 int16_t converse_screen() {
   for (;;) {
     gui_call(kGuiConverse, converse_block().bytes());
     int16_t key = last_key_code();
-    if (key == -5)
+    if (key == kGuiKeyClosed)
       return key;
     for (std::size_t n = 1; n <= kKeyListNumbers; ++n) {
       int16_t listed = key_at(n);

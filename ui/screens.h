@@ -13,11 +13,6 @@
 
 namespace qov {
 
-inline constexpr std::size_t kScreenWorkItems = 60;
-
-// The 60-item area a screen is copied into before it is drawn.
-std::span<ScreenItem, kScreenWorkItems> screen_work_area();
-
 // Code 71 with the panel-name block "PANEL001", then the panel definition
 // reset (numbers 1 and 2 = 80 and 30, the name, key-list number 1 = 27) and
 // code 5.

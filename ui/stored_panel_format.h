@@ -37,6 +37,10 @@ inline constexpr std::size_t kWidthOffset = 2;
 inline constexpr std::size_t kHeightOffset = 4;
 inline constexpr std::size_t kFirstItemOffset = 6;
 
+// In the variable part of the converse block of a stored panel, the value of
+// its list field follows two sub-items of 6 and 2 bytes.
+inline constexpr std::size_t kConverseListValueOffset = 6 + 2;
+
 enum ItemType : int16_t {
   kEnd = 0,
   // data: the panel's caption text

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "install/install_choices.h"
+#include "install/install_record.h"
 #include "install/install_register.h"
 #include "system/fixed_text.h"
 #include "ui/gui_library.h"
-#include "ui/menus.h"
 #include "ui/panel_blocks.h"
 #include "ui/screens.h"
 #include "ui/update_panel_data.h"
@@ -16,21 +16,11 @@
 namespace qov {
 namespace {
 
-UpdateRegisterSteps g_steps = install_register_steps();
-
-// Byte 7 of the variable part marks the first converse of an opening.
-constexpr std::size_t kFirstConverseByte = 7;
-constexpr std::size_t kFolderCharacters = 40;
-
-bool leaves_panel(int16_t key) {
-  return key == -5 || key == 3 || key == 15 || key == 316;
-}
-
 void show_update_screen() {
   draw_screen(update_screen());
   prepare_converse(/*show_only=*/true);
   converse_screen();
-  converse_block().view().set_character(103, '\0');
+  converse_block().view().set_character(kConverseShowOnlyCharacter, '\0');
 }
 
 void open_panel_window() {
@@ -51,7 +41,7 @@ void prepare_panel_converse() {
   GuiBlockView v = psetup_converse_block().view();
   v.clear_parts();
   v.set_characters(1, "PSETUP  ");
-  v.variable_part()[kFirstConverseByte - 1] = 'x';
+  v.variable_part()[kPsetupFirstConverseOffset] = 'x';
 }
 
 // Converses with "PSETUP" until a leaving key comes back or the selection in
@@ -60,9 +50,9 @@ int16_t converse_panel() {
   GuiBlockView v = psetup_converse_block().view();
   for (;;) {
     gui_call(kGuiConverse, v.bytes());
-    v.variable_part()[kFirstConverseByte - 1] = '\0';
+    v.variable_part()[kPsetupFirstConverseOffset] = '\0';
     int16_t key = v.number(1);
-    if (leaves_panel(key))
+    if (leaves_update_panel(key))
       return key;
     if (view(psetup_dir_value()) != view(install_choices.update_line))
       return key;
@@ -75,27 +65,27 @@ UpdateRegisterSteps install_register_steps() {
   return {list_installations, apply_update_line, show_installation_list};
 }
 
-void set_update_register_steps(const UpdateRegisterSteps& steps) {
-  g_steps = steps;
+bool leaves_update_panel(int16_t key) {
+  return key == kGuiKeyClosed || key == kPsetupCancel || key == kPsetupOk ||
+         key == kPsetupOtherVersions;
 }
 
-void run_update_path() {
-  g_steps.list_installations();
+int16_t run_update_path(const UpdateRegisterSteps& steps) {
+  steps.list_installations();
   for (;;) {
     clear_panel();
-    g_steps.apply_update_line();
+    steps.apply_update_line();
     show_update_screen();
     open_panel_window();
     prepare_panel_converse();
-    g_steps.show_installation_list();
+    steps.show_installation_list();
     int16_t key = converse_panel();
-    if (leaves_panel(key)) {
-      Field dir = psetup_dir_value();
+    if (leaves_update_panel(key)) {
+      ConstField folder = update_line::kFolder.of(psetup_dir_value());
       set_spaces(install_choices.update_folder);
-      std::memcpy(install_choices.update_folder, dir.data(), kFolderCharacters);
+      std::memcpy(install_choices.update_folder, folder.data(), folder.size());
       close_panel_window();
-      pending_update_key = key;
-      return;
+      return key;
     }
     close_panel_window();
     copy_field(install_choices.update_line, psetup_dir_value());

@@ -2,23 +2,31 @@
 // register holds an installation.
 #pragma once
 
+#include <cstdint>
+
 namespace qov {
 
-// Shows the proposed installation on the update screen and the list of
-// recorded installations on "PSETUP" until the user leaves the panel with
-// -5, 3, 15 or 316. Each change of the selection redraws the update screen
-// and reopens the panel. Leaves `update_folder` set to the selected folder
-// (40 characters, then spaces) and the key in `pending_update_key`.
-void run_update_path();
-
-// The register operations the update path calls, the install register's by
-// default. Tests put their own recorded installations in this way.
+// The register operations the update path calls. Tests pass their own
+// recorded installations in their place.
 struct UpdateRegisterSteps {
   void (*list_installations)();
   void (*apply_update_line)();
   void (*show_installation_list)();
 };
+// The install register's operations.
 UpdateRegisterSteps install_register_steps();
-void set_update_register_steps(const UpdateRegisterSteps& steps);
+
+// Whether a key returned by a converse on "PSETUP" leaves the panel: its
+// three buttons and a closed window. Any other key (27 among them) leaves it
+// only when the selection changed.
+bool leaves_update_panel(int16_t key);
+
+// Shows the proposed installation on the update screen and the list of
+// recorded installations on "PSETUP" until the user leaves the panel. Each
+// change of the selection redraws the update screen and reopens the panel.
+// Leaves `update_folder` set to the selected folder (40 characters, then
+// spaces) and returns the key with which the panel was left, which steers
+// the menus (run_main_menu).
+int16_t run_update_path(const UpdateRegisterSteps& steps = install_register_steps());
 
 } // namespace qov

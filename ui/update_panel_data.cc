@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/install_record.h"
 #include "system/win1252.h"
 #include "ui/gui_block.h"
 #include "ui/stored_panel_format.h"
@@ -61,11 +62,15 @@ void build(std::span<uint8_t> block) {
     int16_t column;
     const char* text;
   };
-  // Columns of the list lines: folder 1-40, Pos 42, Linguagem 45-51, Versão
-  // 52-57 (" 6.000"). "Linguagem" is two characters wider than its column,
-  // so "Versão" starts one space after it, over the version's last digits.
-  for (Heading h : {Heading{1, "Directório"}, Heading{41, "Pos"}, Heading{45, "Linguagem"},
-                    Heading{55, "Versão"}}) {
+  // Headings stand over the columns of the list lines (columns count from
+  // 1): "Pos" has its middle letter over the Zavod mark. "Linguagem" is two characters wider
+  // than its column, so "Versão" starts one space after it, over the
+  // version's last digits.
+  constexpr auto column = [](std::size_t offset) { return static_cast<int16_t>(offset + 1); };
+  for (Heading h : {Heading{column(update_line::kFolder.offset), "Directório"},
+                    Heading{column(update_line::kZavod.offset - 1), "Pos"},
+                    Heading{column(update_line::kFamily.offset), "Linguagem"},
+                    Heading{column(update_line::kVersionText.offset + 3), "Versão"}}) {
     std::string t = w1252(h.text);
     w.item(kHeading);
     w.number(h.column);
@@ -74,13 +79,13 @@ void build(std::span<uint8_t> block) {
   }
 
   w.item(kListField);
-  w.number(1);  // field number
-  w.number(4);  // row
-  w.number(2);  // column
-  w.number(57); // width
-  w.number(10); // visible lines
+  w.number(1);                                        // field number
+  w.number(4);                                        // row
+  w.number(2);                                        // column
+  w.number(static_cast<int16_t>(update_line::kSize)); // width
+  w.number(10);                                       // visible lines
   w.text("DIR", 8);
-  w.text("X(57)", 5);
+  w.text("X(" + std::to_string(update_line::kSize) + ")", 5);
   w.finish();
 
   struct Button {
@@ -89,9 +94,9 @@ void build(std::span<uint8_t> block) {
     const char* bitmap;
     const char* caption;
   };
-  for (Button b : {Button{316, 16, 2, "ICON-F1", "PEQVER2.bmp", "Outras Versões"},
-                   Button{15, 16, 30, "ICON-OK", "PEQOK.BMP", "OK"},
-                   Button{3, 16, 50, "ICON-CAN", "PEQCAN.BMP", "Cancelar"}}) {
+  for (Button b : {Button{kPsetupOtherVersions, 16, 2, "ICON-F1", "PEQVER2.bmp", "Outras Versões"},
+                   Button{kPsetupOk, 16, 30, "ICON-OK", "PEQOK.BMP", "OK"},
+                   Button{kPsetupCancel, 16, 50, "ICON-CAN", "PEQCAN.BMP", "Cancelar"}}) {
     std::string caption_text = w1252(b.caption);
     w.item(kButton);
     w.number(b.key);

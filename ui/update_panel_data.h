@@ -10,6 +10,13 @@ namespace qov {
 
 inline constexpr std::size_t kPsetupDefinitionLength = 1368;
 
+// The key codes of the panel's buttons.
+enum PsetupKey : int16_t {
+  kPsetupCancel = 3,          // "Cancelar"
+  kPsetupOk = 15,             // "OK"
+  kPsetupOtherVersions = 316, // "Outras Versões"
+};
+
 // The block for code 128: return code, "PSETUP  ", then the 1,368-byte
 // definition. The same bytes on every call.
 std::span<uint8_t> psetup_stored_panel();

@@ -72,13 +72,19 @@ class UpdatePanelTest : public InstallerTest {
 protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    set_update_register_steps({FakeRegister::list, FakeRegister::apply, FakeRegister::show});
     FakeRegister::lines = {kApl, kPos};
     FakeRegister::applied.clear();
   }
-  void TearDown() override {
-    set_update_register_steps(install_register_steps());
-    InstallerTest::TearDown();
+  // The update path on the fake register; the key it returns.
+  int16_t update_path() {
+    update_key = 0;
+    run([this] {
+      update_key = run_update_path({FakeRegister::list, FakeRegister::apply, FakeRegister::show});
+    });
+    return update_key;
+  }
+  void main_menu() {
+    run([this] { run_main_menu(update_key); });
   }
   void play(const std::string& text) {
     answers(text);
@@ -95,6 +101,7 @@ protected:
     return blocks;
   }
   std::unique_ptr<ObservingGui> observer;
+  int16_t update_key = 0;
 };
 
 std::string folder_of(const std::string& l) {
@@ -107,8 +114,13 @@ TEST_F(UpdatePanelTest, LeavingKeysKeepTheSelectedFolderAndSteerTheMenus) {
     reset_run_state();
     std::size_t before = gui_codes().size();
     play("key " + std::to_string(key) + "\n");
-    EXPECT_EQ(run(run_update_path), std::nullopt);
-    EXPECT_EQ(pending_update_key, key);
+    update_key = 0;
+    EXPECT_EQ(run([this] {
+                update_key =
+                    run_update_path({FakeRegister::list, FakeRegister::apply, FakeRegister::show});
+              }),
+              std::nullopt);
+    EXPECT_EQ(update_key, key);
     EXPECT_EQ(text(install_choices.update_folder), folder_of(kApl));
 
     std::vector<int> codes = gui_codes();
@@ -139,8 +151,8 @@ TEST_F(UpdatePanelTest, LeavingKeysKeepTheSelectedFolderAndSteerTheMenus) {
 
 TEST_F(UpdatePanelTest, CancelLeadsToTheModuleMenu) {
   play("key 3\nkey 287\n");
-  run(run_update_path);
-  run(run_main_menu);
+  update_path();
+  main_menu();
   std::vector<WaitingScreen> screens = waiting_screens(trace());
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(screens[0].keys, (std::vector<int>{27, 281, 286, 275, 287}));
@@ -149,7 +161,7 @@ TEST_F(UpdatePanelTest, CancelLeadsToTheModuleMenu) {
 
 TEST_F(UpdatePanelTest, KeyTwentySevenConversesAgain) {
   play("key 27\nkey 3\n");
-  run(run_update_path);
+  update_path();
   std::vector<int> expected = kOpening;
   expected.insert(expected.end(), {19, 19, 12});
   EXPECT_EQ(gui_codes(), expected);
@@ -157,14 +169,14 @@ TEST_F(UpdatePanelTest, KeyTwentySevenConversesAgain) {
   ASSERT_EQ(converses.size(), 2u);
   EXPECT_EQ(converses[0][168 + 6], 'x');
   EXPECT_EQ(converses[1][168 + 6], '\0');
-  EXPECT_EQ(pending_update_key, 3);
+  EXPECT_EQ(update_key, 3);
 }
 
 // Line 3 of the list is the second recorded installation: the update screen
 // is drawn for it and the panel opened again; "OK" then installs it at once.
 TEST_F(UpdatePanelTest, ChangedSelectionRedrawsAndOkInstallsIt) {
   play("select 3\nkey 15\nkey 287\n");
-  run(run_update_path);
+  update_path();
   std::vector<int> expected = kOpening;
   expected.insert(expected.end(), {19, 12});
   expected.insert(expected.end(), kOpening.begin(), kOpening.end());
@@ -178,7 +190,7 @@ TEST_F(UpdatePanelTest, ChangedSelectionRedrawsAndOkInstallsIt) {
   EXPECT_EQ(text(install_choices.update_folder), folder_of(kPos));
 
   std::size_t menus_start = observer->seen.size();
-  run(run_main_menu);
+  main_menu();
   std::optional<InstallChoices> at = observer->choices_when_installing();
   ASSERT_TRUE(at);
   EXPECT_EQ(text(at->module_code), "pos"); // the "X" of the line
@@ -198,8 +210,8 @@ TEST_F(UpdatePanelTest, ChangedSelectionRedrawsAndOkInstallsIt) {
 TEST_F(UpdatePanelTest, OtherVersionsLeadToTheRunTimeMenuKeepingTheCountry) {
   FakeRegister::lines = {kPos};
   play("key 316\nkey 306\nkey 287\n");
-  run(run_update_path);
-  run(run_main_menu);
+  update_path();
+  main_menu();
   std::vector<WaitingScreen> screens = waiting_screens(trace());
   ASSERT_FALSE(screens.empty());
   EXPECT_EQ(screens[0].keys, (std::vector<int>{27, 306, 275, 287}));

@@ -5,8 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "system/process_exit.h"
 #include "system/win1252.h"
@@ -118,16 +117,41 @@ std::optional<AnswerFile> AnswerFile::parse(std::string_view content, std::strin
   return file;
 }
 
-std::optional<AnswerFile> AnswerFile::load(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+namespace {
+
+// The whole content of the file, or nothing with the reason. Every read is
+// checked: a folder opens on some systems and fails only when read.
+std::optional<std::string> read_whole_file(const std::string& path, std::string* why) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    *why = std::strerror(errno);
     return std::nullopt;
   }
-  std::stringstream content;
-  content << in.rdbuf();
+  std::string content;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    content.append(buffer, got);
+  bool failed = std::ferror(in) != 0;
+  int error = errno;
+  std::fclose(in);
+  if (failed) {
+    *why = std::strerror(error);
+    return std::nullopt;
+  }
+  return content;
+}
+
+} // namespace
+
+std::optional<AnswerFile> AnswerFile::load(const std::string& path, std::string* error) {
   std::string why;
-  auto file = parse(content.str(), &why);
+  std::optional<std::string> content = read_whole_file(path, &why);
+  if (!content) {
+    *error = "cannot read " + path + ": " + why;
+    return std::nullopt;
+  }
+  auto file = parse(*content, &why);
   if (!file) {
     *error = path + " " + why;
     return std::nullopt;
@@ -162,7 +186,7 @@ const Answer& AnswerFile::take(std::initializer_list<Answer::Kind> kinds, std::s
 void AnswerFile::refuse(const Answer& a, std::string_view call, std::string_view why) const {
   std::string action(kind_name(a.kind));
   if (a.kind == Answer::Kind::kKey || a.kind == Answer::Kind::kSelect)
-    action += " " + std::to_string(a.number);
+    action.append(" ").append(std::to_string(a.number));
   std::fprintf(stderr, "qov-setup: answer file %s line %d: \"%s\" cannot answer the %.*s (%.*s)\n",
                path.c_str(), a.line, action.c_str(), static_cast<int>(call.size()), call.data(),
                static_cast<int>(why.size()), why.data());

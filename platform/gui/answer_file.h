@@ -37,6 +37,9 @@ public:
   // Parses the whole file. On a malformed line gives nothing and an error
   // naming the line.
   static std::optional<AnswerFile> parse(std::string_view content, std::string* error);
+  // Reads and parses the file. A file that cannot be read as a whole (a
+  // missing or unreadable file, a folder) gives nothing and an error naming
+  // the file and the reason.
   static std::optional<AnswerFile> load(const std::string& path, std::string* error);
 
   // Takes the next action, which must be of one of the kinds the call

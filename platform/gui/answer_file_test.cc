@@ -53,5 +53,16 @@ TEST(AnswerFileTest, FolderIsCutAt80Characters) {
   EXPECT_EQ(file->take({Answer::Kind::kFolder}, "t").text.size(), 80u);
 }
 
+// A folder opens like a file on Linux and fails only when read; a missing
+// file fails to open. Neither may pass for an empty answer file.
+TEST(AnswerFileTest, WhatCannotBeReadAsAFileIsRefused) {
+  std::string folder = ::testing::TempDir();
+  for (const std::string& path : {folder, folder + "/no-such-answer-file"}) {
+    std::string error;
+    EXPECT_FALSE(AnswerFile::load(path, &error)) << path;
+    EXPECT_NE(error.find("cannot read " + path), std::string::npos) << error;
+  }
+}
+
 } // namespace
 } // namespace qov

@@ -1,7 +1,7 @@
 // What the GUI library keeps between calls: its windows, panels and fields.
 //
-// Both back ends (answer file and terminal) keep their state here, so they
-// answer codes 0, 5, 7, 8, 12, 71 and 128 the same way. Field definitions are
+// Every back end (answer file, terminal, Win32) keeps its state here, so
+// they answer codes 0, 5, 7, 8, 12, 71 and 128 the same way. Field definitions are
 // kept as the caller passed them; a field's value is the third sub-item of
 // the variable part, after the sub-items whose lengths are header entries 5
 // and 6, its length being entry 7; the sub-items after it have the lengths
@@ -66,7 +66,6 @@ public:
   // The panel named (8 characters), or the current panel.
   Panel* find(const std::string& name);
   Panel* current();
-  const std::string& current_name() const { return current_; }
   // Names of the open windows' panels, outermost first ("" for the main one).
   const std::vector<std::string>& windows() const { return windows_; }
 

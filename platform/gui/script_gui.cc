@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "install/install_record.h"
 #include "ui/gui_block.h"
+#include "ui/stored_panel_format.h"
 
 namespace qov {
 namespace {
 // A line of the "DIR" list, and the value of the field.
-constexpr std::size_t kLineSize = 57;
+constexpr std::size_t kLineSize = update_line::kSize;
+constexpr std::size_t kValueOffset = stored_panel::kConverseListValueOffset;
 } // namespace
 
 int32_t ScriptGui::call(int16_t code, std::span<uint8_t> block) {
@@ -23,8 +26,8 @@ int32_t ScriptGui::call(int16_t code, std::span<uint8_t> block) {
 
 void ScriptGui::converse(std::span<uint8_t> block) {
   GuiBlockView v(block);
-  // "n" in character 103: show the panel and return at once.
-  if (v.character(103) == 'n') {
+  // Show the panel and return at once.
+  if (v.character(kConverseShowOnlyCharacter) == 'n') {
     v.set_number(1, 0);
     return;
   }
@@ -41,14 +44,14 @@ void ScriptGui::converse(std::span<uint8_t> block) {
   std::string call = "converse (code 19) on \"" + panel + "\"";
   Panel* p = panels_.find(panel);
   auto variable = v.variable_part();
-  if (p == nullptr || !p->fields.count(1) || variable.size() < 8 + kLineSize)
+  if (p == nullptr || !p->fields.count(1) || variable.size() < kValueOffset + kLineSize)
     answers_.refuse(a, call, "the panel has no list");
   std::span<const uint8_t> list = p->fields[1].value();
   std::size_t lines = list.size() / kLineSize;
   if (static_cast<std::size_t>(a.number) > lines)
     answers_.refuse(a, call, "the list holds " + std::to_string(lines) + " lines");
   std::size_t start = kLineSize * static_cast<std::size_t>(a.number - 1);
-  std::memcpy(variable.data() + 8, list.data() + start, kLineSize);
+  std::memcpy(variable.data() + kValueOffset, list.data() + start, kLineSize);
   v.set_number(1, 0);
 }
 

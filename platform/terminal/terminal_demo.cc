@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "install/choice_tables.h"
+#include "install/install_record.h"
 #include "platform/host_names.h"
 #include "platform/terminal/folder_names.h"
 #include "platform/terminal/screen.h"
@@ -32,6 +34,9 @@
 #include "ui/gui_library.h"
 #include "ui/message_block.h"
 #include "ui/panel_blocks.h"
+#include "ui/screen_tables.h"
+#include "ui/screens.h"
+#include "ui/update_panel.h"
 #include "ui/update_panel_data.h"
 #include "ui/windows.h"
 
@@ -89,18 +94,11 @@ struct Item {
   const char* bitmap;
 };
 
+// The installer's clearing of "PANEL001", then the items as plain fields
+// with their buttons in the key list after Esc.
 void draw_board(const std::vector<Item>& items) {
-  std::array<uint8_t, 10> name{};
-  std::memcpy(name.data() + 2, "PANEL001", 8);
-  gui_call(kGuiClearPanel, name);
-  GuiBlockView panel = panel_definition_block().view();
-  panel.clear_parts();
-  panel.set_number(1, 80);
-  panel.set_number(2, 30);
-  panel.set_characters(1, "PANEL001");
+  clear_panel();
   std::span<uint8_t> keys = key_list();
-  put_le16(keys, 0, 27);
-  gui_call(kGuiDefinePanel, panel_definition_block().bytes());
   GuiBlockView field = field_definition_block().view();
   field.clear_parts();
   int number = 0, key = 1;
@@ -119,18 +117,18 @@ void draw_board(const std::vector<Item>& items) {
   gui_call(kGuiDefinePanel, panel_definition_block().bytes());
 }
 
-// Converses like the installer's screens: until a key of the key list or -5.
+// Converses like the installer's screens (converse_screen), reporting every
+// key it ignores: until a key of the key list or a closed window.
 int16_t converse_board() {
+  prepare_converse();
   GuiBlockView c = converse_block().view();
-  c.clear_parts();
-  c.set_characters(1, "PANEL001");
   std::span<uint8_t> keys = key_list();
   while (true) {
     gui_call(kGuiConverse, converse_block().bytes());
     int16_t key = c.number(1);
-    if (key == -5)
+    if (key == kGuiKeyClosed)
       return key;
-    for (int i = 0; i < 20; ++i) {
+    for (std::size_t i = 0; i < keys.size() / 2; ++i) {
       int16_t k = get_le16(keys, 2 * i);
       if (k == key)
         return key;
@@ -142,12 +140,12 @@ int16_t converse_board() {
 }
 
 void board() {
-  draw_board({{0, 0, 0, "cd_qov.bmp"},
-              {10, 15, 0, "cd_loca.bmp"},
-              {12, 20, 281, "cd_por.bmp"},
-              {14, 20, 286, "cd_ang.bmp"},
-              {16, 20, 306, "cd_moc.bmp"},
-              {18, 20, 287, "cdopc_sa.bmp"}});
+  draw_board({{0, 0, kPicture, "cd_qov.bmp"},
+              {10, 15, kPicture, "cd_loca.bmp"},
+              {12, 20, kButtonPosOrPortugal, "cd_por.bmp"},
+              {14, 20, kButtonAplOrAngola, "cd_ang.bmp"},
+              {16, 20, kButtonMfOrMocambique, "cd_moc.bmp"},
+              {18, 20, kButtonLeave, "cdopc_sa.bmp"}});
   result("board " + std::to_string(converse_board()));
 }
 
@@ -160,13 +158,13 @@ void show(const Message& m, const std::string& what) {
 std::string update_list() {
   std::string list;
   for (int i = 1; i <= 14; ++i) {
-    std::string line(57, ' ');
+    std::string line(update_line::kSize, ' ');
     std::string folder =
         i == 2 ? w1252("C:\\QOV\\MOÇAMBIQUE") : "C:\\QOV\\EMPRESA" + std::to_string(i);
-    line.replace(0, folder.size(), folder);
-    line[41] = i % 2 == 0 ? 'X' : ' ';
-    line.replace(44, 2, "mf");
-    line.replace(51, 4, "6.00");
+    line.replace(update_line::kFolder.offset, folder.size(), folder);
+    line[update_line::kZavod.offset] = i % 2 == 0 ? update_line::kZavodMark : ' ';
+    line.replace(update_line::kFamily.offset, 2, kMfFamily.code);
+    line.replace(update_line::kVersionText.offset, 4, "6.00");
     list += line;
   }
   return list;
@@ -195,11 +193,13 @@ void set_list(const std::string& list) {
   gui_call(kGuiSetField, f.bytes_with_variable(static_cast<std::size_t>(v.header(4))));
 }
 
+// The installer's update path (run_update_path), reporting every converse.
 void psetup() {
+  constexpr std::size_t kLine = update_line::kSize;
   std::string list = update_list();
-  std::string line = list.substr(0, 57);
+  std::string line = list.substr(0, kLine);
   while (true) {
-    draw_board({{0, 0, 0, "cd_qov.bmp"}, {1, 10, 0, "cd_actu.bmp"}});
+    draw_board({{0, 0, kPicture, "cd_qov.bmp"}, {1, 10, kPicture, "cd_actu.bmp"}});
     gui_call(kGuiLoadStoredPanel, psetup_stored_panel());
     GuiBlock window = blank_window_definition();
     window.view().set_characters(9, "PSETUP  ");
@@ -209,19 +209,19 @@ void psetup() {
     GuiBlockView c = psetup_converse_block().view();
     c.clear_parts();
     c.set_characters(1, "PSETUP  ");
-    c.variable_part()[6] = 'x';
+    c.variable_part()[kPsetupFirstConverseOffset] = 'x';
     Field dir = psetup_dir_value();
-    std::memcpy(dir.data(), line.data(), 57);
+    std::memcpy(dir.data(), line.data(), kLine);
     set_list(list);
     bool changed = false;
     while (!changed) {
       gui_call(kGuiConverse, psetup_converse_block().bytes());
-      c.variable_part()[6] = 0;
+      c.variable_part()[kPsetupFirstConverseOffset] = 0;
       int16_t key = c.number(1);
-      std::string now(dir.data(), 57);
+      std::string now(dir.data(), kLine);
       std::size_t index = list.find(now);
-      int number = index == std::string::npos ? 0 : static_cast<int>(index / 57) + 1;
-      if (key == -5 || key == 3 || key == 15 || key == 316) {
+      int number = index == std::string::npos ? 0 : static_cast<int>(index / kLine) + 1;
+      if (leaves_update_panel(key)) {
         result("psetup " + std::to_string(key) + " line " + std::to_string(number));
         gui_call(kGuiCloseWindow, empty.bytes);
         return;

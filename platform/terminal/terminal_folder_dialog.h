@@ -20,8 +20,6 @@ public:
   TerminalFolderDialog(TerminalGui& gui, HostNames* names) : gui_(gui), names_(names) {}
   int32_t choose(FolderDialogBlock& block) override;
 
-  void set_host_names(HostNames* names) { names_ = names; }
-
 private:
   enum Focus { kField, kDrives, kFolders, kOk, kCancel, kFocusCount };
   enum class Outcome { kWaiting, kChosen, kCancelled };

@@ -5,6 +5,7 @@
 
 #include "platform/terminal/terminal_text.h"
 #include "ui/gui_block.h"
+#include "ui/stored_panel_format.h"
 
 namespace qov {
 
@@ -19,7 +20,8 @@ constexpr int kMainRows = 34, kMainColumns = 84;
 // A panel window for a panel without a stored size.
 constexpr int kPanelRows = 12, kPanelColumns = 40;
 
-constexpr std::size_t kDirOffset = 8; // of the "DIR" value in the variable part
+// Of the list's value in the variable part of a stored panel's converse block.
+constexpr std::size_t kListValueOffset = stored_panel::kConverseListValueOffset;
 
 // The message block: title and text in its variable part.
 constexpr std::size_t kTitleLength = 60, kTextLength = 180;
@@ -272,48 +274,8 @@ void TerminalGui::draw_stored(const Panel& panel, const Rect& content, bool acti
   const StoredPanel& layout = *panel.layout;
   screen_.text(content.row + 1, content.column, terminal::shown_text(layout.caption), Style::kTitle,
                &content);
-  if (!layout.lists.empty()) {
-    const StoredPanel::ListField& lf = layout.lists.front();
-    Rect area{content.row + lf.row, content.column + lf.column, std::max(1, lf.lines),
-              std::max(1, lf.width)};
-    // Each heading stands over the character of the list line its column
-    // names, as the panel places it.
-    for (const StoredPanel::Heading& h : layout.headings)
-      screen_.text(area.row - 1, area.column + h.column - 1, terminal::shown_text(h.text),
-                   Style::kTitle, &content);
-    std::vector<std::string> own_lines;
-    const std::vector<std::string>* lines = &own_lines;
-    int selected = -1, first = 0;
-    if (active) {
-      lines = &conversing_.lines;
-      selected = conversing_.selected;
-      first = conversing_.first;
-    } else if (auto it = panel.fields.find(static_cast<int16_t>(lf.number));
-               it != panel.fields.end()) {
-      std::string value = view_of(it->second.value());
-      for (std::size_t at = 0; at + lf.width <= value.size() && lf.width > 0; at += lf.width)
-        own_lines.push_back(value.substr(at, lf.width));
-    }
-    bool list_focused = active && conversing_.focus == static_cast<int>(conversing_.targets.size());
-    screen_.fill(area, Style::kList);
-    for (int i = 0; i < area.rows && first + i < static_cast<int>(lines->size()); ++i) {
-      int line = first + i;
-      Style style = line != selected ? Style::kList
-                    : list_focused   ? Style::kFocus
-                                     : Style::kSelected;
-      screen_.text(area.row + i, area.column, terminal::shown_text((*lines)[line]), style,
-                   &content);
-    }
-    if (first > 0)
-      screen_.text(area.row, area.column + area.columns, L"▲", Style::kTitle, &content);
-    if (first + area.rows < static_cast<int>(lines->size()))
-      screen_.text(area.row + area.rows - 1, area.column + area.columns, L"▼", Style::kTitle,
-                   &content);
-    if (active) {
-      conversing_.list_area = area;
-      conversing_.targets.push_back({area, 0});
-    }
-  }
+  if (!layout.lists.empty())
+    draw_list_field(panel, content, active);
   for (const StoredPanel::Button& b : layout.buttons) {
     bool focused = active && conversing_.focus == static_cast<int>(conversing_.targets.size());
     std::wstring label = L"[ " + terminal::shown_text(b.caption) + L" ]";
@@ -325,6 +287,61 @@ void TerminalGui::draw_stored(const Panel& panel, const Rect& content, bool acti
   }
 }
 
+// The lines of a stored panel's list field as its value holds them, one
+// every `width` characters.
+std::vector<std::string> TerminalGui::list_lines(const Panel& panel) const {
+  std::vector<std::string> lines;
+  const StoredPanel::ListField& lf = panel.layout->lists.front();
+  auto it = panel.fields.find(static_cast<int16_t>(lf.number));
+  if (it == panel.fields.end() || lf.width <= 0)
+    return lines;
+  std::string value = view_of(it->second.value());
+  std::size_t width = static_cast<std::size_t>(lf.width);
+  for (std::size_t at = 0; at + width <= value.size(); at += width)
+    lines.push_back(value.substr(at, width));
+  return lines;
+}
+
+// The first list field under its headings. The panel conversed shows the
+// lines, selection and scrolling of the converse; another shows its list
+// from the top.
+void TerminalGui::draw_list_field(const Panel& panel, const Rect& content, bool active) {
+  const StoredPanel& layout = *panel.layout;
+  const StoredPanel::ListField& lf = layout.lists.front();
+  Rect area{content.row + lf.row, content.column + lf.column, std::max(1, lf.lines),
+            std::max(1, lf.width)};
+  // Each heading stands over the character of the list line its column
+  // names, as the panel places it.
+  for (const StoredPanel::Heading& h : layout.headings)
+    screen_.text(area.row - 1, area.column + h.column - 1, terminal::shown_text(h.text),
+                 Style::kTitle, &content);
+  std::vector<std::string> own_lines;
+  const std::vector<std::string>* lines = &conversing_.lines;
+  int selected = conversing_.list.selected(), first = conversing_.list.first();
+  if (!active) {
+    own_lines = list_lines(panel);
+    lines = &own_lines;
+    selected = -1;
+    first = 0;
+  }
+  bool list_focused = active && conversing_.focus == static_cast<int>(conversing_.targets.size());
+  screen_.fill(area, Style::kList);
+  for (int i = 0; i < area.rows && first + i < static_cast<int>(lines->size()); ++i) {
+    int line = first + i;
+    Style style = line != selected ? Style::kList : list_focused ? Style::kFocus : Style::kSelected;
+    screen_.text(area.row + i, area.column, terminal::shown_text((*lines)[line]), style, &content);
+  }
+  if (first > 0)
+    screen_.text(area.row, area.column + area.columns, L"▲", Style::kTitle, &content);
+  if (first + area.rows < static_cast<int>(lines->size()))
+    screen_.text(area.row + area.rows - 1, area.column + area.columns, L"▼", Style::kTitle,
+                 &content);
+  if (active) {
+    conversing_.list_area = area;
+    conversing_.targets.push_back({area, 0});
+  }
+}
+
 // Conversing --------------------------------------------------------------
 
 void TerminalGui::move_focus(int step) {
@@ -332,15 +349,23 @@ void TerminalGui::move_focus(int step) {
       terminal::moved_focus(terminal::reading_order(conversing_.targets), conversing_.focus, step);
 }
 
+bool TerminalGui::focus_valid() const {
+  return conversing_.focus >= 0 && conversing_.focus < static_cast<int>(conversing_.targets.size());
+}
+
+bool TerminalGui::list_focused() const {
+  return focus_valid() && conversing_.targets[conversing_.focus].code == 0;
+}
+
 void TerminalGui::converse(std::span<uint8_t> block) {
   GuiBlockView v(block);
   conversing_ = Conversing{};
   std::string name(v.characters(1, 8));
   if (!screen_.start()) {
-    v.set_number(1, -5);
+    v.set_number(1, kGuiKeyClosed);
     return;
   }
-  if (v.character(103) == 'n') {
+  if (v.character(kConverseShowOnlyCharacter) == 'n') {
     redraw();
     v.set_number(1, 0);
     return;
@@ -352,14 +377,10 @@ void TerminalGui::converse(std::span<uint8_t> block) {
   if (p != nullptr && p->layout && !p->layout->lists.empty()) {
     const StoredPanel::ListField& lf = p->layout->lists.front();
     std::size_t width = static_cast<std::size_t>(std::max(0, lf.width));
-    std::span<uint8_t> dir = variable.size() >= kDirOffset + width
-                                 ? variable.subspan(kDirOffset, width)
+    std::span<uint8_t> dir = variable.size() >= kListValueOffset + width
+                                 ? variable.subspan(kListValueOffset, width)
                                  : std::span<uint8_t>();
-    if (auto it = p->fields.find(static_cast<int16_t>(lf.number)); it != p->fields.end() && width) {
-      std::string value = view_of(it->second.value());
-      for (std::size_t at = 0; at + width <= value.size(); at += width)
-        conversing_.lines.push_back(value.substr(at, width));
-    }
+    conversing_.lines = list_lines(*p);
     key = converse_list(dir);
   } else {
     key = converse_board();
@@ -381,140 +402,149 @@ void TerminalGui::redraw_conversing() {
 int16_t TerminalGui::converse_board() {
   while (true) {
     redraw_conversing();
-    Event e = screen_.next();
-    switch (e.kind) {
-    case Event::Kind::kClose:
-      return -5;
-    case Event::Kind::kResize:
-      continue;
-    case Event::Kind::kMouse:
-      if (e.mouse == Event::Mouse::kPress) {
-        int t = terminal::target_at(conversing_.targets, e.row, e.column);
-        if (t >= 0)
-          return conversing_.targets[t].code;
-      }
-      continue;
-    case Event::Kind::kKey:
-    case Event::Kind::kText:
-      break;
-    }
-    if (is_key(e, terminal::kEscape))
-      return 27;
-    if (is_key(e, terminal::kTab) || is_key(e, terminal::kRight) || is_key(e, terminal::kDown))
-      move_focus(1);
-    else if (is_key(e, terminal::kBackTab) || is_key(e, terminal::kLeft) ||
-             is_key(e, terminal::kUp))
-      move_focus(-1);
-    else if (is_press(e) && conversing_.focus >= 0 &&
-             conversing_.focus < static_cast<int>(conversing_.targets.size()))
-      return conversing_.targets[conversing_.focus].code;
+    if (std::optional<int16_t> key = on_board_event(screen_.next()))
+      return *key;
   }
 }
 
+std::optional<int16_t> TerminalGui::on_board_event(const Event& e) {
+  if (e.kind == Event::Kind::kClose)
+    return kGuiKeyClosed;
+  if (e.kind == Event::Kind::kMouse) {
+    int t = e.mouse == Event::Mouse::kPress
+                ? terminal::target_at(conversing_.targets, e.row, e.column)
+                : -1;
+    if (t >= 0)
+      return conversing_.targets[t].code;
+    return std::nullopt;
+  }
+  if (is_key(e, terminal::kEscape))
+    return kGuiKeyEscape;
+  if (int step = terminal::focus_step(e)) {
+    move_focus(step);
+    return std::nullopt;
+  }
+  if (is_press(e) && focus_valid())
+    return conversing_.targets[conversing_.focus].code;
+  return std::nullopt;
+}
+
+// Selecting another line hands it to the caller at once, with key code 0.
 int16_t TerminalGui::converse_list(std::span<uint8_t> dir) {
   Conversing& c = conversing_;
   std::string value = view_of(dir);
   auto found = std::find(c.lines.begin(), c.lines.end(), value);
-  c.selected = found == c.lines.end() ? -1 : static_cast<int>(found - c.lines.begin());
+  int selected = found == c.lines.end() ? -1 : static_cast<int>(found - c.lines.begin());
+  c.list = terminal::ListCursor(static_cast<int>(c.lines.size()), selected);
   redraw_conversing();
-  int count = static_cast<int>(c.lines.size());
-  auto keep_visible = [&] {
-    int shown = std::max(1, c.list_area.rows);
-    if (c.selected >= 0 && c.selected < c.first)
-      c.first = c.selected;
-    if (c.selected >= c.first + shown)
-      c.first = c.selected - shown + 1;
-    c.first = std::clamp(c.first, 0, std::max(0, count - shown));
-  };
-  // Selecting another line hands it to the caller at once, with key code 0.
-  auto select = [&](int line) -> bool {
-    if (count == 0 || dir.empty())
-      return false;
-    line = std::clamp(line, 0, count - 1);
-    if (line == c.selected)
-      return false;
-    std::memcpy(dir.data(), c.lines[line].data(), std::min(dir.size(), c.lines[line].size()));
-    return true;
-  };
-  auto list_focused = [&] {
-    return c.focus >= 0 && c.focus < static_cast<int>(c.targets.size()) &&
-           c.targets[c.focus].code == 0;
-  };
-  keep_visible();
+  c.list.set_page(c.list_area.rows);
+  c.list.keep_visible();
   while (true) {
     redraw_conversing();
-    Event e = screen_.next();
-    if (e.kind == Event::Kind::kClose)
-      return -5;
-    if (e.kind == Event::Kind::kResize)
-      continue;
-    if (e.kind == Event::Kind::kMouse) {
-      if (e.mouse != Event::Mouse::kPress) {
-        c.first += e.mouse == Event::Mouse::kWheelUp ? -3 : 3;
-        c.first = std::clamp(c.first, 0, std::max(0, count - std::max(1, c.list_area.rows)));
-        continue;
-      }
-      int t = terminal::target_at(c.targets, e.row, e.column);
-      if (t < 0)
-        continue;
-      if (c.targets[t].code != 0)
-        return c.targets[t].code;
-      c.focus = t;
-      int line = c.first + e.row - c.list_area.row;
-      if (line < count && select(line))
-        return 0;
-      continue;
-    }
-    if (is_key(e, terminal::kEscape))
-      return 27;
-    if (is_key(e, terminal::kTab)) {
-      move_focus(1);
-      continue;
-    }
-    if (is_key(e, terminal::kBackTab)) {
-      move_focus(-1);
-      continue;
-    }
-    if (list_focused()) {
-      int page = std::max(1, c.list_area.rows);
-      int wanted = c.selected;
-      if (is_key(e, terminal::kUp))
-        wanted = c.selected - 1;
-      else if (is_key(e, terminal::kDown))
-        wanted = c.selected + 1;
-      else if (is_key(e, terminal::kPageUp))
-        wanted = c.selected - page;
-      else if (is_key(e, terminal::kPageDown))
-        wanted = c.selected + page;
-      else if (is_key(e, terminal::kHome))
-        wanted = 0;
-      else if (is_key(e, terminal::kEnd))
-        wanted = count - 1;
-      else if (is_key(e, terminal::kRight))
-        move_focus(1);
-      else if (is_key(e, terminal::kLeft))
-        move_focus(-1);
-      else if (is_press(e)) {
-        // Enter on the list presses the panel's OK button.
-        Panel* p = panels_.find(c.panel);
-        for (const StoredPanel::Button& b : p->layout->buttons)
-          if (b.name == "ICON-OK")
-            return static_cast<int16_t>(b.key);
-      }
-      if (wanted != c.selected && select(std::max(0, wanted)))
-        return 0;
-      continue;
-    }
-    if (is_key(e, terminal::kRight) || is_key(e, terminal::kDown))
-      move_focus(1);
-    else if (is_key(e, terminal::kLeft) || is_key(e, terminal::kUp))
-      move_focus(-1);
-    else if (is_press(e) && c.focus >= 0 && c.focus < static_cast<int>(c.targets.size()))
-      return c.targets[c.focus].code;
+    c.list.set_page(c.list_area.rows);
+    if (std::optional<int16_t> key = on_list_event(screen_.next(), dir))
+      return *key;
   }
 }
 
+bool TerminalGui::select_line(std::optional<int> line, std::span<uint8_t> dir) {
+  if (!line || dir.empty())
+    return false;
+  const std::string& text = conversing_.lines[*line];
+  std::memcpy(dir.data(), text.data(), std::min(dir.size(), text.size()));
+  return true;
+}
+
+std::optional<int16_t> TerminalGui::ok_key() {
+  Panel* p = panels_.find(conversing_.panel);
+  for (const StoredPanel::Button& b : p->layout->buttons)
+    if (b.name == "ICON-OK")
+      return static_cast<int16_t>(b.key);
+  return std::nullopt;
+}
+
+std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint8_t> dir) {
+  Conversing& c = conversing_;
+  if (e.kind == Event::Kind::kClose)
+    return kGuiKeyClosed;
+  if (e.kind == Event::Kind::kResize)
+    return std::nullopt;
+  if (e.kind == Event::Kind::kMouse) {
+    if (e.mouse != Event::Mouse::kPress) {
+      c.list.scroll(e.mouse == Event::Mouse::kWheelUp ? -3 : 3);
+      return std::nullopt;
+    }
+    int t = terminal::target_at(c.targets, e.row, e.column);
+    if (t < 0)
+      return std::nullopt;
+    if (c.targets[t].code != 0)
+      return c.targets[t].code;
+    c.focus = t;
+    std::optional<int> line = c.list.line_on_row(e.row - c.list_area.row);
+    if (line && select_line(c.list.new_selection(*line), dir))
+      return 0;
+    return std::nullopt;
+  }
+  if (is_key(e, terminal::kEscape))
+    return kGuiKeyEscape;
+  if (is_key(e, terminal::kTab) || is_key(e, terminal::kBackTab)) {
+    move_focus(terminal::focus_step(e));
+    return std::nullopt;
+  }
+  if (list_focused())
+    return on_list_key(e, dir);
+  if (int step = terminal::focus_step(e)) {
+    move_focus(step);
+    return std::nullopt;
+  }
+  if (is_press(e) && focus_valid())
+    return c.targets[c.focus].code;
+  return std::nullopt;
+}
+
+// On the list, the arrows up and down and the page keys move the selection,
+// left and right the focus, and Enter presses the panel's OK button.
+std::optional<int16_t> TerminalGui::on_list_key(const Event& e, std::span<uint8_t> dir) {
+  terminal::ListCursor& list = conversing_.list;
+  if (e.kind == Event::Kind::kKey) {
+    if (std::optional<int> wanted = list.wanted_by(e.key)) {
+      if (select_line(list.new_selection(*wanted), dir))
+        return 0;
+      return std::nullopt;
+    }
+    if (e.key == terminal::kLeft || e.key == terminal::kRight) {
+      move_focus(terminal::focus_step(e));
+      return std::nullopt;
+    }
+  }
+  if (is_press(e))
+    return ok_key();
+  return std::nullopt;
+}
+
 // Messages ----------------------------------------------------------------
+
+std::vector<terminal::Target> TerminalGui::draw_message_box(const std::wstring& title,
+                                                            const terminal::MessageBoxLayout& box,
+                                                            int focus) {
+  conversing_ = Conversing{};
+  std::vector<terminal::Target> targets;
+  if (auto at = draw_under_box(box.rows, box.columns)) {
+    screen_.frame(*at, title, Style::kDialog);
+    for (std::size_t i = 0; i < box.lines.size(); ++i)
+      screen_.text(at->row + 2 + static_cast<int>(i), at->column + 2, box.lines[i], Style::kDialog);
+    for (std::size_t i = 0; i < box.buttons.size(); ++i) {
+      const terminal::MessageBoxLayout::Button& b = box.buttons[i];
+      Rect place{at->row + b.place.row, at->column + b.place.column, b.place.rows, b.place.columns};
+      screen_.text(place.row, place.column, b.label,
+                   static_cast<int>(i) == focus ? Style::kFocus : Style::kButton);
+      targets.push_back({place, static_cast<int16_t>(i)});
+    }
+  }
+  screen_.cursor(-1, -1);
+  screen_.show();
+  return targets;
+}
 
 void TerminalGui::message(std::span<uint8_t> block) {
   GuiBlockView v(block);
@@ -526,77 +556,39 @@ void TerminalGui::message(std::span<uint8_t> block) {
       v.set_character(4, 'y');
     return;
   }
-  auto variable = v.variable_part();
-  std::string bytes = view_of(variable);
+  std::string bytes = view_of(v.variable_part());
   std::wstring title = terminal::shown_text(terminal::trimmed_field(bytes.substr(0, kTitleLength)));
   std::wstring text = terminal::shown_text(terminal::trimmed_field(
       bytes.size() > kTitleLength ? bytes.substr(kTitleLength, kTextLength) : std::string()));
   std::vector<std::wstring> buttons =
       question ? std::vector<std::wstring>{L"Sim", L"Não"} : std::vector<std::wstring>{L"OK"};
+  terminal::MessageBoxLayout box = terminal::message_box_layout(title, text, buttons);
   const char answers[] = {'y', 'n'};
-  int focus = question && v.character(2) == 'n' ? 1 : 0;
-
-  int columns = std::clamp(static_cast<int>(std::max(title.size() + 8, text.size() + 4)), 40, 66);
-  std::vector<std::wstring> lines = terminal::wrapped(text, static_cast<std::size_t>(columns - 4));
-  int rows = static_cast<int>(lines.size()) + 5;
-  auto press = [&](int button) {
+  // A question answers with letter 4; a message has nothing to answer.
+  auto answer = [&](char letter) {
     if (question)
-      v.set_character(4, answers[button]);
+      v.set_character(4, letter);
   };
+  int count = static_cast<int>(buttons.size());
+  int focus = question && v.character(2) == 'n' ? 1 : 0;
   while (true) {
-    conversing_ = Conversing{};
-    std::vector<terminal::Target> targets;
-    if (auto box = draw_under_box(rows, columns)) {
-      screen_.frame(*box, title, Style::kDialog);
-      for (std::size_t i = 0; i < lines.size(); ++i)
-        screen_.text(box->row + 2 + static_cast<int>(i), box->column + 2, lines[i], Style::kDialog);
-      int width = 0;
-      for (const std::wstring& b : buttons)
-        width += static_cast<int>(b.size()) + 7;
-      int column = box->column + (columns - width + 3) / 2;
-      int row = box->row + rows - 2;
-      for (std::size_t i = 0; i < buttons.size(); ++i) {
-        std::wstring label = L"[ " + buttons[i] + L" ]";
-        screen_.text(row, column, label,
-                     static_cast<int>(i) == focus ? Style::kFocus : Style::kButton);
-        targets.push_back(
-            {{row, column, 1, static_cast<int>(label.size())}, static_cast<int16_t>(i)});
-        column += static_cast<int>(label.size()) + 3;
-      }
-    }
-    screen_.cursor(-1, -1);
-    screen_.show();
+    std::vector<terminal::Target> targets = draw_message_box(title, box, focus);
     Event e = screen_.next();
-    int count = static_cast<int>(buttons.size());
-    if (e.kind == Event::Kind::kClose) {
-      if (question)
-        v.set_character(4, 'y');
-      return;
-    }
+    if (e.kind == Event::Kind::kClose)
+      return answer('y');
     if (e.kind == Event::Kind::kMouse && e.mouse == Event::Mouse::kPress) {
       int t = terminal::target_at(targets, e.row, e.column);
-      if (t >= 0) {
-        press(t);
-        return;
-      }
+      if (t >= 0)
+        return answer(answers[t]);
     } else if (is_key(e, terminal::kEscape)) {
-      if (question)
-        v.set_character(4, '\0');
-      return;
+      return answer('\0');
     } else if (is_press(e)) {
-      press(focus);
-      return;
-    } else if (e.kind == Event::Kind::kKey &&
-               (e.key == terminal::kTab || e.key == terminal::kRight || e.key == terminal::kDown)) {
-      focus = (focus + 1) % count;
-    } else if (e.kind == Event::Kind::kKey &&
-               (e.key == terminal::kBackTab || e.key == terminal::kLeft ||
-                e.key == terminal::kUp)) {
-      focus = (focus + count - 1) % count;
+      return answer(answers[focus]);
+    } else if (int step = terminal::focus_step(e)) {
+      focus = (focus + step + count) % count;
     } else if (question && e.kind == Event::Kind::kText &&
                (e.text == L's' || e.text == L'S' || e.text == L'n' || e.text == L'N')) {
-      press(e.text == L's' || e.text == L'S' ? 0 : 1);
-      return;
+      return answer(e.text == L's' || e.text == L'S' ? 'y' : 'n');
     }
   }
 }

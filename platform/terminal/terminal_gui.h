@@ -24,6 +24,7 @@
 
 #include "platform/gui/panel_store.h"
 #include "platform/terminal/board_layout.h"
+#include "platform/terminal/dialog_parts.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/sp2_files.h"
 #include "ui/gui_library.h"
@@ -58,7 +59,7 @@ private:
     std::vector<terminal::Target> targets; // list targets have code 0
     int focus = -1;                        // index into targets
     std::vector<std::string> lines;        // of the list
-    int selected = -1, first = 0;          // list line selected, first shown
+    terminal::ListCursor list;             // its selected and first shown line
     terminal::Rect list_area;
     std::wstring status; // caption of the focused picture button
   };
@@ -68,7 +69,24 @@ private:
   void converse(std::span<uint8_t> block);
   int16_t converse_board();
   int16_t converse_list(std::span<uint8_t> dir_value);
+  // What an event does to a board or list: the key code that ends the
+  // converse, or nothing to wait on.
+  std::optional<int16_t> on_board_event(const terminal::Event& e);
+  std::optional<int16_t> on_list_event(const terminal::Event& e, std::span<uint8_t> dir_value);
+  std::optional<int16_t> on_list_key(const terminal::Event& e, std::span<uint8_t> dir_value);
+  // Writes a line of the list as the list's value; false when there is
+  // none to write or no value to write it to.
+  bool select_line(std::optional<int> line, std::span<uint8_t> dir_value);
+  bool list_focused() const;
+  bool focus_valid() const;
+  // The key code of the panel's "OK" button, pressed by Enter on the list.
+  std::optional<int16_t> ok_key();
+
   void message(std::span<uint8_t> block);
+  // Draws the box over the windows; gives the places of its buttons (none
+  // when the terminal is too small).
+  std::vector<terminal::Target> draw_message_box(const std::wstring& title,
+                                                 const terminal::MessageBoxLayout& box, int focus);
 
   // Window sizes and places.
   terminal::Rect window_area(const Window& w, bool main);
@@ -79,6 +97,8 @@ private:
   void draw_window(const Window& w, bool main);
   void draw_board(const Panel& panel, const terminal::Rect& content, bool active);
   void draw_stored(const Panel& panel, const terminal::Rect& content, bool active);
+  void draw_list_field(const Panel& panel, const terminal::Rect& content, bool active);
+  std::vector<std::string> list_lines(const Panel& panel) const;
   // A caption written over a board's picture once all pictures are drawn.
   struct Caption {
     terminal::Rect place; // where the text goes
@@ -99,7 +119,6 @@ private:
   std::vector<Window> windows_;
   std::string board_ = "PANEL001"; // the board panel the main window shows
   Conversing conversing_;
-  bool keep_list_focus_ = false;
 };
 
 } // namespace qov
