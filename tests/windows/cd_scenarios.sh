@@ -7,8 +7,9 @@
 #   check_second_installation (after "update", a second installation into
 #     the same folder): every file was replaced and no stray file is left;
 #   run_cd_scenarios: a damaged archive on the CD (exit status 4 on both
-#     builds), the "apl" scenario in a 32-bit prefix (32-bit Windows), the
-#     program's imports and DLL planting.
+#     builds), a link planted in the run-time folder, the "apl" scenario in
+#     a 32-bit prefix (32-bit Windows), the program's imports and DLL
+#     planting.
 
 # The machine field of a PE file's header, in hex (14c: x86, 8664: x64).
 pe_machine() {
@@ -180,8 +181,34 @@ check_dll_planting() {
   fi
 }
 
+# Wine shows a host symbolic link as the file it points to (Wine 8 makes no
+# reparse points), so the Windows layer's refusal of a link cannot run here;
+# what can: a link planted where the "run" installation copies msvcrt.dll,
+# to a file outside, is never written through.
+check_link_in_runtime_folder() {
+  local outside=$work/outside-system.dll link out=$results/link-in-runtime-folder
+  forget_installations
+  mkdir -p "$wine_c/qovexemf" "$out"
+  printf 'system file' >"$outside"
+  link=$wine_c/qovexemf/msvcrt.dll
+  ln -s "$outside" "$link"
+  (cd "$cd_bin" && QOV_GUI_SCRIPT=$(winname "$root/tests/windows/answers/run.txt") \
+    QOV_TRACE=$(winname "$out/windows.jsonl") timeout 180 env -u DISPLAY "$wine" "$exe" \
+    >"$out/windows.out" 2>"$out/windows.err") || true
+  if [ "$(cat "$outside")" != 'system file' ]; then
+    fail "a link in c:\\qovexemf: the copy of msvcrt.dll was written through it into $outside"
+  elif ! grep -q '"call":"exit"' "$out/windows.jsonl" 2>/dev/null; then
+    fail "a link in c:\\qovexemf: the run did not end (see $out)"
+  else
+    pass "a link in c:\\qovexemf where msvcrt.dll is copied: nothing written through it"
+  fi
+}
+
 run_cd_scenarios() {
-  echo "== the CD image: a damaged archive, a 32-bit prefix, imports, DLL planting"
+  echo "== the CD image: a damaged archive, a 32-bit prefix, a planted link, imports, DLL planting"
+  check_link_in_runtime_folder
+  # Leaves an installation recorded on the 64-bit prefix, as the
+  # screenshots of "PSETUP" need.
   play_damaged_archive
   play_in_32_bit_prefix
   check_imports
