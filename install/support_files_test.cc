@@ -9,6 +9,7 @@
 #include "install/application_archives.h"
 #include "install/install_choices.h"
 #include "system/fixed_text.h"
+#include "system/process_exit.h"
 #include "tests/support/in_process.h"
 
 namespace qov::testing {
@@ -123,6 +124,42 @@ TEST_P(SupportFilesTest, CopiesInOrderAndEndsTheTargetFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Choices, SupportFilesTest, ::testing::ValuesIn(kSupportCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Which copies make the run end with status 4: one whose source exists but
+// could not be written, never one whose source is missing (part of the
+// quiet design). The installation goes on either way.
+TEST_F(InstallerTest, OnlyACopyWhoseSourceExistsFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    bool failed;
+  };
+  const std::vector<std::string> all = {
+      "c:\\qovexemf\\SP2IMA32.DLL", "c:\\qovexemf\\SP2TVW32.DLL", "c:\\qovexemf\\SP2OCX32.DLL",
+      "C:\\WINDOWS\\system32\\msvcrt.dll", "D:\\utils\\unzip.exe"};
+  const Case cases[] = {
+      {"every copy made", all, false},
+      {"no unzip.exe on the CD", {all.begin(), all.end() - 1}, false},
+      {"no run-time folder", {"C:\\WINDOWS\\system32\\msvcrt.dll", "D:\\utils\\unzip.exe"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    set_text(install_choices.module_code, "run");
+    set_text(install_choices.runtime_family, "mf");
+    set_text(install_choices.system32_present, "S");
+    set_text(install_choices.windows_folder, "C:\\WINDOWS");
+    set_folder(install_choices.cd_root, "D:\\");
+    for (const std::string& file : c.files)
+      machine.add_file(file);
+
+    install_support_files();
+
+    EXPECT_EQ(calls_named(trace(), "copy_file").size(), 5u);
+    EXPECT_EQ(failed_step_noted(), c.failed);
+    EXPECT_EQ(run([] { stop_process(); }), c.failed ? kExitStepFailed : 0);
+  }
+}
 
 } // namespace
 } // namespace qov::testing

@@ -39,6 +39,9 @@ int32_t call_reredodi() {
   std::string error;
   int32_t result = g_programs != nullptr ? g_programs->extract(g_extraction, &error) : 0;
   set_pending_exit_code(result);
+  // Every result but 0 is an archive that did not arrive whole.
+  if (result != 0)
+    note_failed_step();
   object.num("result", result);
   if (!error.empty())
     object.str("error", error);

@@ -7,6 +7,7 @@
 #include "system/external_programs.h"
 #include "system/fixed_text.h"
 #include "system/platform_services.h"
+#include "system/process_exit.h"
 #include "system/trace.h"
 
 namespace qov {
@@ -96,6 +97,11 @@ void copy_file() {
   int status = platform().copy_file(from, to);
   store_status(status);
   trace(TraceObject("copy_file").str("from", from).str("to", to).num("status", status));
+  // A missing source is part of the quiet design (a CD without unzip.exe, a
+  // Windows without that msvcrt.dll); a source that is there but could not
+  // be written to its target is a failed installation step.
+  if (status != 0 && platform().file_info(from))
+    note_failed_step();
 }
 
 void run_command() {

@@ -8,6 +8,7 @@
 namespace qov {
 namespace {
 int32_t g_pending_exit_code = 0;
+bool g_failed_step = false;
 StopHook g_stop_hook = nullptr;
 } // namespace
 
@@ -18,12 +19,22 @@ void set_pending_exit_code(int32_t code) {
   g_pending_exit_code = code;
 }
 
+void note_failed_step() {
+  g_failed_step = true;
+}
+bool failed_step_noted() {
+  return g_failed_step;
+}
+void reset_failed_steps() {
+  g_failed_step = false;
+}
+
 void set_stop_hook(StopHook hook) {
   g_stop_hook = hook;
 }
 
 void stop_process() {
-  stop_process_with(g_pending_exit_code);
+  stop_process_with(g_failed_step ? kExitStepFailed : g_pending_exit_code);
 }
 
 void stop_process_with(int status) {

@@ -2,7 +2,9 @@
 //
 // Every call of the GUI library and of the helper programs stores the value
 // it returns as the pending exit code; nothing tests it, and the process ends
-// with it.
+// with it. An installation step that failed (an extraction, or a copy whose
+// source exists) overrides it: the installation still goes on quietly, but
+// whoever runs the installer unattended learns of the failure.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,17 @@ namespace qov {
 int32_t pending_exit_code();
 void set_pending_exit_code(int32_t code);
 
-// Ends the process with the pending exit code: traces the exit object,
-// closes the trace and exits. Tests replace the way out with set_stop_hook.
+// The status of a run in which an installation step failed.
+inline constexpr int kExitStepFailed = 4;
+// Marks the run as one with a failed installation step.
+void note_failed_step();
+bool failed_step_noted();
+// Forgets failed steps (program start).
+void reset_failed_steps();
+
+// Ends the process with the pending exit code, or kExitStepFailed when a
+// step failed: traces the exit object, closes the trace and exits. Tests
+// replace the way out with set_stop_hook.
 [[noreturn]] void stop_process();
 // Ends the process with a given status (usage and script errors).
 [[noreturn]] void stop_process_with(int status);

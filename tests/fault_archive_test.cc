@@ -71,7 +71,7 @@ TEST(FaultArchive, ArchiveVanishedOrDamagedBetweenExtractions) {
       m.write_file("c/QOV/EMPRESA/" + path, "old " + path);
     c.harm(m.host(kSecond));
     RunResult r = m.run(apl_answers());
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.out.find("Demo Qov: a correr em C:\\QOV\\EMPRESA"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(std::string("REREDODI: ") + kSecondName + ": " + c.reported),
               std::string::npos)
@@ -154,7 +154,7 @@ TEST(FaultArchive, UnsafeArchivesOnTheCdAreRefusedWhole) {
       c.after(m.host(kSecond));
 
     RunResult r = m.run(apl_answers());
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find(std::string("REREDODI: ") + kSecondName + ": unsafe archive"),
               std::string::npos)
         << r.err;

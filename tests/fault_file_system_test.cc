@@ -5,12 +5,16 @@
 // truncated where a good one was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/fault_machine.h"
+#include "tests/support/trace_reader.h"
 
 namespace qov::testing {
 namespace {
@@ -53,7 +57,7 @@ TEST(FaultFileSystem, ReadOnlyDriveCChangesNothing) {
   }
   Scenario scenario;
   RunResult r = m.run(apl_answers("C:\\QOV\\EMPRESA", true));
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_NE(r.out.find("Demo Qov: a correr em C:\\QOV\\EMPRESA"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("REREDODI: D:\\runtimes\\qovexemf.ex@: write failure"), std::string::npos)
       << r.err;
@@ -164,6 +168,37 @@ TEST(FaultFileSystem, FullDriveCKeepsTheRegisterWhole) {
     add_to_figure("records lost", static_cast<long long>(lost));
     EXPECT_EQ(lost, 0u);
   }
+}
+
+// Links an unprivileged user planted where the installer copies support
+// files (the run-time folder and the target folder may exist before the
+// installer runs): each copy is refused, nothing is written through the
+// link, the installation goes on, and the run ends with status 4.
+TEST(FaultFileSystem, LinksPlantedWhereCopiesGoAreRefused) {
+  CdCopyMachine m;
+  m.write_file("elsewhere/system.dll", "system file");
+  m.make_folder("c/QOVEXEMF");
+  m.make_folder("c/QOV/EMPRESA");
+  const std::string outside = m.host("elsewhere/system.dll");
+  const char* links[] = {"c/QOVEXEMF/msvcrt.dll", "c/QOV/EMPRESA/QOVROT.TXT"};
+  for (const char* link : links)
+    ASSERT_EQ(symlink(outside.c_str(), m.host(link).c_str()), 0) << link;
+
+  Scenario scenario;
+  RunResult r = m.run(apl_answers());
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.out.find("Demo Qov: a correr em C:\\QOV\\EMPRESA"), std::string::npos) << r.out;
+  EXPECT_EQ(read_host_file(outside), "system file");
+  for (const char* link : links)
+    EXPECT_EQ(fs::read_symlink(m.host(link)), outside) << link;
+  std::vector<std::string> refused;
+  for (const TraceEntry& e : calls_named(r.trace, "copy_file"))
+    if (e["status"] != "0")
+      refused.push_back(e["to"] + " " + e["status"]);
+  EXPECT_EQ(refused,
+            (std::vector<std::string>{"c:\\qovexemf\\msvcrt.dll " + std::to_string(ELOOP),
+                                      "C:\\QOV\\EMPRESA\\QOVROT.TXT " + std::to_string(ELOOP)}));
+  EXPECT_TRUE(m.exists("c/QOVEXEMF/unzip.exe")); // the other copies were made
 }
 
 } // namespace

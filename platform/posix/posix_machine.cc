@@ -63,7 +63,9 @@ std::string process_folder() {
 }
 
 // Copies an open file into a new file beside `target` and renames it over
-// the target, so that a failed copy leaves the old target as it was.
+// the target, so that a failed copy leaves the old target as it was; a
+// read-only target is replaced like any other, as the rename needs only the
+// folder to be writable.
 int copy_beside(int in, const struct stat& st, const std::string& target) {
   std::string folder = target.substr(0, target.rfind('/'));
   std::string temp = folder + "/.qov-copy-XXXXXX";
@@ -95,7 +97,9 @@ int copy_beside(int in, const struct stat& st, const std::string& target) {
     if (status != 0)
       break;
   }
-  if (status == 0 && fchmod(out, st.st_mode & 07777) != 0)
+  // Writable by its owner whatever the source's bits (a CD's files are
+  // read-only): a later installation must be able to replace it.
+  if (status == 0 && fchmod(out, (st.st_mode & 07777) | S_IWUSR) != 0)
     status = errno;
   if (status == 0 && fsync(out) != 0)
     status = errno;
@@ -326,6 +330,13 @@ int PosixMachine::copy_file(const std::string& from, const std::string& to) {
   std::optional<Resolved> target = resolve_name(to);
   if (!target)
     return place_of(to) ? ENOENT : EINVAL;
+  // A link where the copy goes is refused, never followed nor replaced: the
+  // installer writes into folders a user may have made, and a link there
+  // would send an administrator's write elsewhere.
+  struct stat entry;
+  if (!target->place.parts.empty() && lstat(target->host.c_str(), &entry) == 0 &&
+      S_ISLNK(entry.st_mode))
+    return ELOOP;
   if (target->place.parts.empty() || (target->exists && posix::is_folder(target->host)))
     return EISDIR;
   if (target->place.folder_only)

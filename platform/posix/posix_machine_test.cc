@@ -1,6 +1,7 @@
 #include "platform/posix/posix_machine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,57 @@ TEST_F(PosixMachineTest, FailedCopiesChangeNothing) {
   EXPECT_NE(machine.copy_file("D:\\AUTORUN\\BIN\\setup.exe", "X:\\setup.exe"), 0);
   EXPECT_NE(machine.copy_file("D:\\AUTORUN\\BIN\\setup.exe", "C:\\TEMP"), 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(m.host("c/TEMP")), {}), 1);
+}
+
+// Files on a CD are read-only: the copy must still replace the read-only
+// copy an earlier installation left, and be writable itself.
+TEST_F(PosixMachineTest, CopiesFromReadOnlyFilesAreWritableAndReplaceReadOnlyTargets) {
+  PosixMachine machine = machine_in("c/TEMP");
+  m.write_file("d/QOVROT.TXT", "from the CD");
+  m.write_file("c/TEMP/QOVROT.TXT", "earlier copy");
+  for (const char* file : {"d/QOVROT.TXT", "c/TEMP/QOVROT.TXT"})
+    ASSERT_EQ(chmod(m.host(file).c_str(), 0444), 0);
+
+  EXPECT_EQ(machine.copy_file("D:\\QOVROT.TXT", "C:\\TEMP\\qovrot.txt"), 0);
+  EXPECT_EQ(m.read_file("c/TEMP/QOVROT.TXT"), "from the CD");
+  struct stat st;
+  ASSERT_EQ(stat(m.host("c/TEMP/QOVROT.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(machine.copy_file("D:\\QOVROT.TXT", "C:\\TEMP\\QOVROT.TXT"), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m.host("c/TEMP")), {}), 1);
+}
+
+// A link planted where a copy goes (to a file or a folder elsewhere, or
+// dangling) is refused: nothing is written through it, it stays as it was,
+// and no temporary file is left.
+TEST_F(PosixMachineTest, CopiesNeverWriteThroughALinkInTheTargetFolder) {
+  PosixMachine machine = machine_in("c/TEMP");
+  m.write_file("d/msvcrt.dll", "installer's copy");
+  m.write_file("elsewhere/system.dll", "system file");
+  m.make_folder("elsewhere/folder");
+  m.make_folder("c/QOVEXEMF");
+  const std::pair<const char*, std::string> links[] = {
+      {"msvcrt.dll", m.host("elsewhere/system.dll")},
+      {"MSVCRT.DLL", m.host("elsewhere/folder")},
+      {"msvcrt.dll", m.host("elsewhere/missing.dll")},
+  };
+  for (const auto& [name, to] : links) {
+    std::string link_name = m.host("c/QOVEXEMF/") + name;
+    ASSERT_EQ(symlink(to.c_str(), link_name.c_str()), 0) << to;
+    EXPECT_EQ(machine.copy_file("D:\\msvcrt.dll", "c:\\qovexemf\\msvcrt.dll"), ELOOP) << to;
+    EXPECT_EQ(fs::read_symlink(link_name), to);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m.host("c/QOVEXEMF")), {}), 2) << to;
+    ASSERT_EQ(unlink(link_name.c_str()), 0);
+  }
+  EXPECT_EQ(m.read_file("elsewhere/system.dll"), "system file");
+  EXPECT_TRUE(fs::is_empty(m.host("elsewhere/folder")));
+  EXPECT_FALSE(m.exists("elsewhere/missing.dll"));
+
+  // The folder itself may be reached through a link (a target folder the
+  // user chose).
+  ASSERT_EQ(symlink(m.host("elsewhere/folder").c_str(), m.host("c/Pasta").c_str()), 0);
+  EXPECT_EQ(machine.copy_file("D:\\msvcrt.dll", "C:\\Pasta\\msvcrt.dll"), 0);
+  EXPECT_EQ(m.read_file("elsewhere/folder/msvcrt.dll"), "installer's copy");
 }
 
 TEST_F(PosixMachineTest, EnvironmentNamesIgnoreCase) {

@@ -13,6 +13,7 @@
 #include "platform/gui/answer_file.h"
 #include "platform/gui/script_gui.h"
 #include "platform/programs/helper_programs.h"
+#include "platform/windows/process_hardening.h"
 #include "platform/windows/win32_folder_dialog.h"
 #include "platform/windows/win32_gui.h"
 #include "platform/windows/windows_machine.h"
@@ -49,6 +50,8 @@ Layers& layers() {
 } // namespace
 
 void wire_platform() {
+  // First, before any DLL not yet loaded can load.
+  harden_process();
   // Files and the standard streams in binary mode, as on POSIX: the trace
   // and the answer file are the same bytes in both builds.
   _fmode = _O_BINARY;

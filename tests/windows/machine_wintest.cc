@@ -2,6 +2,8 @@
 // folders, the environment and the system command shell.
 #include "platform/windows/windows_machine.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/windows/support/temp_folder.h"
@@ -42,6 +44,57 @@ TEST(WindowsMachine, CopyReplacesTheTargetAndKeepsTheSource) {
   EXPECT_EQ(read_file(dir / "to.dll"), "new bytes");
   EXPECT_NE(m.copy_file(dir / "from.dll", dir / "no\\folder\\to.dll"), 0) << "creates no folder";
   EXPECT_FALSE(testing::exists(dir / "no"));
+}
+
+DWORD attributes_of(const std::string& name) {
+  return GetFileAttributesA(name.c_str());
+}
+
+bool read_only(const std::string& name) {
+  DWORD a = attributes_of(name);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+int entries_in(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+  int n = 0;
+  if (h == INVALID_HANDLE_VALUE)
+    return n;
+  do {
+    std::string name = found.cFileName;
+    n += name != "." && name != "..";
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return n;
+}
+
+// A CD's files are read-only, and CopyFileW carries that to the copy. The
+// copy must be writable, replace a read-only copy an earlier installation
+// left (Windows refuses to rename onto a read-only file), and leave no
+// temporary file, whether it succeeds or fails.
+TEST(WindowsMachine, CopiesFromReadOnlyFilesAreWritableAndReplaceReadOnlyTargets) {
+  TempFolder dir;
+  WindowsMachine m;
+  write_file(dir / "cd.txt", "from the CD");
+  write_file(dir / "QOVROT.TXT", "earlier copy");
+  testing::make_folder(dir / "a folder");
+  for (const char* name : {"cd.txt", "QOVROT.TXT"})
+    ASSERT_TRUE(SetFileAttributesA((dir / name).c_str(), FILE_ATTRIBUTE_READONLY)) << name;
+  ASSERT_TRUE(read_only(dir / "cd.txt"));
+
+  EXPECT_EQ(m.copy_file(dir / "cd.txt", dir / "new.txt"), 0);
+  EXPECT_FALSE(read_only(dir / "new.txt"));
+  EXPECT_EQ(m.copy_file(dir / "cd.txt", dir / "qovrot.txt"), 0);
+  EXPECT_EQ(read_file(dir / "QOVROT.TXT"), "from the CD");
+  EXPECT_FALSE(read_only(dir / "QOVROT.TXT"));
+  EXPECT_EQ(m.copy_file(dir / "cd.txt", dir / "QOVROT.TXT"), 0) << "and again";
+
+  EXPECT_NE(m.copy_file(dir / "cd.txt", dir / "a folder"), 0);
+  EXPECT_NE(m.copy_file(dir / "none.txt", dir / "new.txt"), 0);
+  EXPECT_EQ(read_file(dir / "new.txt"), "from the CD");
+  EXPECT_EQ(entries_in(dir.path()), 4) << "cd.txt, new.txt, QOVROT.TXT and the folder only";
+  SetFileAttributesA((dir / "cd.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(WindowsMachine, DriveAndFolderChangesReachTheCommandShell) {

@@ -4,17 +4,22 @@
 #   tests/windows/run_wine_suite.sh
 #
 # Installs what it needs (tests/windows/windows_packages.sh), makes a fresh
-# Wine prefix in a temporary folder, builds the Linux build (build/, for its
-# qov-setup and the demo CD) and the Windows build (build-windows/), maps the
-# demo CD as drive D: through the prefix's dosdevices, and then:
+# 64-bit Wine prefix in a temporary folder, builds the Linux build (build/,
+# for its qov-setup and the demo CD), the 32-bit Windows build
+# (build-windows/) and the CD image (build/qov-demo-cd.iso), extracts the
+# image's own files read-only, as on a CD, maps them as drive D: through the
+# prefix's dosdevices, and then:
 #   1. runs the checks of the Windows platform layer (qov-windows-tests.exe);
-#   2. plays the answer files of tests/windows/answers/ with qov-setup.exe
-#      (answer-file back end, Wine's own C: with windir C:\windows, Wine's
-#      cmd.exe and regsvr32) and with build/qov-setup on a Linux machine of
-#      the same shape; the exit status, the two traces (the GUI and
-#      helper-program objects first, then every object), the files left on
-#      C: (with the register's bytes) and the output (what the product's
-#      batch file printed) must be the same;
+#   2. plays the answer files of tests/windows/answers/ with the CD's
+#      SETUP.EXE (answer-file back end, Wine's own C: with windir C:\windows,
+#      Wine's 32-bit cmd.exe and regsvr32) and with build/qov-setup on a
+#      Linux machine of the same shape; the exit status, the two traces (the
+#      GUI and helper-program objects first, then every object), the files
+#      left on C: (with the register's bytes) and the output (what the
+#      product's batch file printed) must be the same; then the checks of
+#      tests/windows/cd_scenarios.sh (the 32-bit system folder and
+#      regsvr32, a second installation, writable copies, a damaged archive,
+#      a 32-bit prefix, DLL planting);
 #   3. under Xvfb, starts the real qov-setup.exe with the Win32 front end on
 #      a machine with a recorded installation ("PSETUP" over the update
 #      screen) and on one without (the main menu), saves a screenshot of
@@ -23,8 +28,8 @@
 # FAILED ..." (status 1), or "Wine suite: skipped: ..." (status 0) when Wine
 # cannot run programs on this machine.
 #
-# QOV_DEMO_CD=DIR plays on that CD instead of build/demo-cd. The traces, the
-# outputs and the screenshots are kept in build-windows/wine-suite/.
+# The traces, the outputs and the screenshots are kept in
+# build-windows/wine-suite/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -42,23 +47,28 @@ abort() {
 }
 
 ensure_windows_packages || abort "the Debian packages of the Windows suite could not be installed"
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || abort "wine64 is installed but $wine is missing"
-wineserver=$(dirname "$wine")/wineserver
+# Debian's wine32 loader: it runs the 32-bit program in a 64-bit prefix
+# (through wine64's WOW64 side) and in a 32-bit one.
+wine=/usr/lib/wine/wine
+[ -x "$wine" ] || abort "wine32 is installed but $wine is missing"
+wineserver=/usr/lib/wine/wineserver
 
 work=$(mktemp -d /tmp/qov-wine.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME=$work/home WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$HOME"
 xvfb_pid=""
 cleanup() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true
+  [ -z "${WINEPREFIX32:-}" ] || WINEPREFIX=$WINEPREFIX32 "$wineserver" -k 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true # the CD's files are read-only
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # Whether Wine runs programs here at all: a fresh prefix and its cmd.exe.
-echo "== a fresh Wine prefix in $WINEPREFIX"
+echo "== a fresh 64-bit Wine prefix in $WINEPREFIX"
 if ! timeout 300 env -u DISPLAY "$wine" wineboot -i >"$work/wineboot.log" 2>&1 ||
   [ "$(timeout 60 env -u DISPLAY "$wine" cmd /c echo ready 2>/dev/null | tr -d '\r')" != ready ]; then
   skip "wine cannot run programs on this machine ($(tail -1 "$work/wineboot.log" 2>/dev/null))"
@@ -70,10 +80,10 @@ echo "== building (Linux build/ and Windows build-windows/)"
 { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
   cmake --build build -j "$jobs" --target qov-setup demo_cd; } || abort "the Linux build failed"
 { cmake -S . -B build-windows --no-warn-unused-cli \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build build-windows -j "$jobs"; } || abort "the Windows build failed"
+scripts/make_cd_image.sh >/dev/null || abort "the CD image could not be made"
 echo "   $((SECONDS - started)) s"
-exe=$root/build-windows/qov-setup.exe
 checks=$root/build-windows/tests-windows/qov-windows-tests.exe
 results=$root/build-windows/wine-suite
 rm -rf "$results"
@@ -112,18 +122,24 @@ else
   fail "qov-windows-tests.exe (log: $results/checks.log)"
 fi
 
-# The CD, drive D: of both machines.
+# The CD, drive D: of both machines: the image's own files, read-only as on
+# a CD (Wine shows a file without write bits as read-only).
 cd_dir=$work/cd
-cp -r "${QOV_DEMO_CD:-build/demo-cd}" "$cd_dir" 2>/dev/null || abort "no demo CD in ${QOV_DEMO_CD:-build/demo-cd}"
-cd_bin=$(host_path "$cd_dir" autorun bin) || abort "the demo CD has no autorun\\bin"
+xorriso -osirrox on -indev build/qov-demo-cd.iso -extract / "$cd_dir" >/dev/null 2>&1 ||
+  abort "build/qov-demo-cd.iso could not be read"
+chmod -R a-w "$cd_dir"
+cd_bin=$(host_path "$cd_dir" autorun bin) || abort "the CD image has no autorun\\bin"
+exe=$(host_path "$cd_bin" setup.exe) || abort "the CD image has no autorun\\bin\\setup.exe"
 ln -sfn "$cd_dir" "$WINEPREFIX/dosdevices/d:"
 
 # Drive C: of Wine is the prefix's own, with Wine's Windows folder
-# (windir C:\windows). The Linux machine gets the same shape: the start
-# folder C:\temp, and from Wine's system folder the files the installer
-# looks at or copies (msvcrt.dll; either control when Wine has it).
+# (windir C:\windows). The program is 32-bit, so its C:\windows\system32
+# is the 32-bit system folder: syswow64 in a 64-bit prefix. The Linux
+# machine gets the same shape: the start folder C:\temp, and in its
+# windows\system32 what the 32-bit program sees there, the files the
+# installer looks at or copies (msvcrt.dll; either control when Wine has it).
 wine_c=$WINEPREFIX/drive_c
-wine_system=$(host_path "$wine_c" windows system32) || abort "no system32 folder in the prefix"
+wine_system=$(host_path "$wine_c" windows syswow64) || abort "no syswow64 folder in the 64-bit prefix"
 [ "$(env -u DISPLAY "$wine" cmd /c echo %windir% | tr -d '\r')" = 'C:\windows' ] ||
   abort "the prefix's windir is not C:\\windows"
 mkdir -p "$wine_c/temp"
@@ -140,20 +156,23 @@ done
 
 # What is on a C: drive apart from the system's own folders: every file
 # and folder (names as on disk, files with a checksum), and the two
-# controls in the system folder.
+# controls in the 32-bit system folder SYSTEM (named windows/system32, as
+# the program names it).
 system_folder() { [[ "${1,,}" =~ ^(windows|users|program\ files|program\ files\ \(x86\)|programdata)$ ]]; }
 snapshot() {
-  local c=$1 top f
+  local c=$1 system=$2 top f
   {
     for top in "$c"/*; do
       system_folder "$(basename "$top")" || find "$top"
     done
-    find "$c/windows/system32" -maxdepth 1 \( -iname comdlg32.ocx -o -iname mvzipunz.ocx \)
+    find "$system" -maxdepth 1 \( -iname comdlg32.ocx -o -iname mvzipunz.ocx \)
   } | while read -r f; do
+    local name=${f#"$c"/}
+    [[ "$f" != "$system"/* ]] || name=windows/system32/$(basename "$f")
     if [ -f "$f" ]; then
-      echo "${f#"$c"/} $(sha256sum <"$f" | cut -c1-16)"
+      echo "$name $(sha256sum <"$f" | cut -c1-16)"
     else
-      echo "${f#"$c"/}/"
+      echo "$name/"
     fi
   done | LC_ALL=C sort
 }
@@ -165,10 +184,11 @@ forget_installations() {
     for top in "$c"/*; do
       system_folder "$(basename "$top")" || [ "$(basename "$top")" = temp ] || rm -rf "$top"
     done
-    for f in comdlg32.ocx mvzipunz.ocx; do
-      [[ " ${own_controls[*]} " == *" $f "* ]] ||
-        find "$c/windows/system32" -maxdepth 1 -iname "$f" -delete
-    done
+  done
+  for f in comdlg32.ocx mvzipunz.ocx; do
+    [[ " ${own_controls[*]} " == *" $f "* ]] ||
+      find "$wine_system" "$wine_c/windows/system32" "$linux/c/windows/system32" -maxdepth 1 \
+        -iname "$f" -delete
   done
   rm -rf "$linux/registry"
 }
@@ -186,11 +206,12 @@ ends_a_line() {
     END { exit !found }' "$2"
 }
 
-# play NAME ANSWERS START LAUNCH: START is "cd" (D:\AUTORUN\BIN), "cd/X" (a
-# folder below it) or "temp" (C:\temp); LAUNCH the folder the product's
-# batch file must run in, or "-" when the run starts no product.
+# play NAME ANSWERS START LAUNCH [STATUS]: START is "cd" (D:\AUTORUN\BIN), "cd/X"
+# (a folder below it) or "temp" (C:\temp); LAUNCH the folder the product's
+# batch file must run in, or "-" when the run starts no product; STATUS the
+# exit status both builds must end with (0 when not given).
 play() {
-  local name=$1 answers=$root/tests/windows/answers/$2 start=$3 launch=$4 wdir ldir
+  local name=$1 answers=$root/tests/windows/answers/$2 start=$3 launch=$4 status=${5:-0} wdir ldir
   local out=$results/$name
   mkdir -p "$out"
   if [ "${start%%/*}" = cd ]; then # "cd", or "cd/X" for a folder below autorun\bin
@@ -210,14 +231,14 @@ play() {
     trace_objects "$out/$build.jsonl" >"$out/$build.trace"
     boundary_objects "$out/$build.trace" >"$out/$build.objects"
   done
-  snapshot "$wine_c" >"$out/windows.files"
-  snapshot "$linux/c" >"$out/linux.files"
+  snapshot "$wine_c" "$wine_system" >"$out/windows.files"
+  snapshot "$linux/c" "$linux/c/windows/system32" >"$out/linux.files"
   tr -d '\r' <"$out/windows.out" >"$out/windows.lines"
 
   # The demo batch files print "Demo PRODUCT: a correr em %CD% com cobdir=%cobdir%".
   local printed=" a correr em $launch com cobdir=qovxxx "
-  if [ "$wrc" != "$lrc" ]; then
-    fail "$name: exit status $wrc on Windows, $lrc on Linux"
+  if [ "$wrc" != "$lrc" ] || [ "$wrc" != "$status" ]; then
+    fail "$name: exit status $wrc on Windows, $lrc on Linux (expected $status)"
     sed 's/^/  windows stderr: /' "$out/windows.err" | head -5
     sed 's/^/  linux stderr: /' "$out/linux.err" | head -5
   elif ! grep -q '"call":"exit"' "$out/windows.objects"; then
@@ -245,10 +266,13 @@ play() {
   fi
 }
 
+source tests/windows/cd_scenarios.sh
 echo "== the answer files, on Windows (Wine) and on Linux"
 forget_installations
 play apl apl.txt cd 'C:\QOV\EMPRESA'
+check_first_installation
 play update update.txt cd 'C:\QOV\EMPRESA'
+check_second_installation
 forget_installations
 play pos pos.txt cd 'C:\QOV\POSTO'
 forget_installations
@@ -259,6 +283,8 @@ source tests/windows/register_scenarios.sh
 register_scenarios
 forget_installations
 play search search.txt temp -
+
+run_cd_scenarios
 
 source tests/windows/screenshots.sh
 take_screenshots

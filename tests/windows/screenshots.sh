@@ -76,7 +76,7 @@ shoot() {
   # menu leaves the installer.
   for i in $(seq 1 10); do
     kill -0 "$pid" 2>/dev/null || break
-    DISPLAY=$display "$wine" taskkill /im qov-setup.exe >/dev/null 2>&1 || true
+    DISPLAY=$display "$wine" taskkill /im "$(basename "$exe")" >/dev/null 2>&1 || true
     sleep 2
   done
   if kill -0 "$pid" 2>/dev/null; then
