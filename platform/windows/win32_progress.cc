@@ -99,7 +99,7 @@ void Win32ProgressWindow::show_counts(bool now) {
   SetWindowTextW(counts_, text.c_str());
   int permille = total_bytes_ > 0 ? static_cast<int>(bytes_ * 1000 / total_bytes_) : 0;
   SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
-  UpdateWindow(window());
+  RedrawWindow(window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void Win32ProgressWindow::end() {
