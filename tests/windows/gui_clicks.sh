@@ -75,7 +75,7 @@ gui_shot() {
 # (a file, or "" for any), settled; saves it as a screenshot NAME.
 gui_next_board() {
   local before=$1 name=$2 end=$((SECONDS + 240)) id now=$gui_shots/.board.png
-  while [ $SECONDS -lt $end ]; do
+  while [ $SECONDS -lt $end ] && kill -0 "$gui_pid" 2>/dev/null; do
     id=$(gui_window "QOV-Software (Setup)")
     if [ -n "$id" ] && gui_settled "$id" "$now" 20 &&
       { [ -z "$before" ] || [ "$(compare -metric AE "$now" "$before" null: 2>&1 || true)" != 0 ]; }; then
@@ -193,10 +193,12 @@ run_gui_clicks() {
   gui_big_archive "$big" || { fail "gui clicks: the large archive could not be made"; return; }
   ln -sfn "$gui_cd" "$WINEPREFIX/dosdevices/d:"
   forget_installations
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
   # Wine draws the title bars itself: there is no window manager.
   env -u DISPLAY "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  # The Wine session of the headless runs has no display: its desktop would
+  # take the installer's windows. Start afresh.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
 
   exec 8>"$work/gui-display"
   Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp >"$work/gui-xvfb.log" 2>&1 &
