@@ -89,6 +89,7 @@ void Win32Dialog::run_modal(HWND focus) {
     EnableWindow(owner_, FALSE);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
+  SetActiveWindow(window_);
   if (focus != nullptr)
     SetFocus(focus);
   done_ = false;

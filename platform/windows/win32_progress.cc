@@ -6,11 +6,12 @@
 
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_gui.h"
+#include "platform/windows/win32_message.h"
 
 namespace qov {
 namespace {
 
-constexpr int kWidth = 440, kHeight = 112, kOkId = 301;
+constexpr int kWidth = 440, kHeight = 112;
 
 // Reasons come in UTF-8 from some extractors and in Windows-1252 from
 // others: valid UTF-8 with non-ASCII bytes is taken as UTF-8.
@@ -109,47 +110,24 @@ void Win32ProgressWindow::end() {
   destroy();
 }
 
+// The notice is a message dialog of ours over the main window, once the
+// progress window has gone; it returns when the user has closed it.
 void Win32ProgressWindow::failure(const std::string& archive, const std::string& reason) {
-  if (!open(L"Erro na extrac\u00e7\u00e3o"))
-    return;
-  if (disabled_owner_ != nullptr) // run_modal disables it again and gives it back
-    EnableWindow(disabled_owner_, TRUE);
-  disabled_owner_ = nullptr;
-  SetWindowTextW(archive_, (L"Arquivo: " + wide_from_w1252(archive)).c_str());
-  ShowWindow(bar_, SW_HIDE);
-  SetWindowTextW(counts_,
-                 (L"N\u00e3o foi poss\u00edvel extrair o arquivo: " + reason_text(reason)).c_str());
-  SetWindowPos(counts_, nullptr, 14, 38, kWidth - 28, 44, SWP_NOZORDER);
-  RECT r{0, 0, kWidth, kHeight + 30};
-  AdjustWindowRectEx(&r, GetWindowLongW(window(), GWL_STYLE), FALSE,
-                     GetWindowLongW(window(), GWL_EXSTYLE));
-  SetWindowPos(window(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-               SWP_NOMOVE | SWP_NOZORDER);
-  centre_window(window(), gui_.owner());
-  ok_ = add_control(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, kWidth - 112,
-                    kHeight + 30 - 40, 98, 26, kOkId);
-  failed_ = true;
-  run_modal(ok_);
-  failed_ = false;
+  end();
+  MessageRequest notice;
+  notice.title = L"Erro na extrac\u00e7\u00e3o";
+  notice.text = L"N\u00e3o foi poss\u00edvel extrair o arquivo " + wide_from_w1252(archive) +
+                L":\n" + reason_text(reason);
+  show_message(gui_.owner(), notice);
 }
 
-bool Win32ProgressWindow::on_key(HWND, WPARAM key) {
-  if (failed_ && (key == VK_RETURN || key == VK_ESCAPE || key == VK_SPACE)) {
-    finish();
-    return true;
-  }
+bool Win32ProgressWindow::on_key(HWND, WPARAM) {
   return false;
 }
 
-void Win32ProgressWindow::on_command(int id, int) {
-  if (failed_ && id == kOkId)
-    finish();
-}
+void Win32ProgressWindow::on_command(int, int) {}
 
-void Win32ProgressWindow::on_close() {
-  if (failed_)
-    finish();
-}
+void Win32ProgressWindow::on_close() {} // it goes when the extraction ends
 
 LRESULT Win32ProgressWindow::on_message(UINT message, WPARAM w, LPARAM l) {
   if (message == WM_CTLCOLORSTATIC) {

@@ -1,7 +1,8 @@
 // The extraction progress of the Win32 front end: a window over the
 // installer's window with the archive's name, the files and bytes done and
 // a bar. While it shows, the installer's window takes no input. A failed
-// extraction shows its reason and waits for "OK".
+// extraction is shown with its reason in a message dialog (win32_message.h)
+// and waits for "OK".
 #pragma once
 
 #include <windows.h>
@@ -35,11 +36,10 @@ private:
   void show_counts(bool now);
 
   Win32Gui& gui_;
-  HWND archive_ = nullptr, counts_ = nullptr, bar_ = nullptr, ok_ = nullptr;
+  HWND archive_ = nullptr, counts_ = nullptr, bar_ = nullptr;
   HWND disabled_owner_ = nullptr;
   uint64_t total_bytes_ = 0, total_files_ = 0, bytes_ = 0, files_ = 0;
   DWORD shown_at_ = 0;
-  bool failed_ = false;
 };
 
 // "3,2 MB", "870 KB", "12 bytes": an amount for people.
