@@ -52,7 +52,7 @@ Picture picture_of(std::string_view name) {
   if (name.rfind("cd_v", 0) == 0)
     return {Look::kInfo, 112, 28};
   if (name.rfind("PEQ", 0) == 0)
-    return {Look::kIcon, 24, 16};
+    return {Look::kIcon, 28, 22};
   return {Look::kButton, 112, 28};
 }
 
@@ -93,16 +93,17 @@ void button_face(Canvas& c, Rgb top, Rgb bottom, Rgb edge) {
 }
 
 void draw_icon(Canvas& c, std::string_view name) {
+  int cx = c.width() / 2, cy = c.height() / 2, r = c.height() / 2 - 1;
   if (name == "PEQOK.BMP") {
-    c.disc(12, 8, 7, kGreen);
-    c.triangle(7, 8, 11, 12, 11, 9, kWhite);
-    c.triangle(11, 12, 17, 4, 11, 9, kWhite);
+    c.disc(cx, cy, r, kGreen);
+    c.triangle(cx - 6, cy, cx - 1, cy + 5, cx - 1, cy + 1, kWhite);
+    c.triangle(cx - 1, cy + 5, cx + 7, cy - 5, cx - 1, cy + 1, kWhite);
   } else if (name == "PEQCAN.BMP") {
-    c.disc(12, 8, 7, kRed);
-    c.fill(8, 7, 9, 3, kWhite);
+    c.disc(cx, cy, r, kRed);
+    c.fill(cx - 6, cy - 2, 13, 4, kWhite);
   } else {
-    c.disc(12, 8, 7, kDeepBlue);
-    c.star(12, 8, 6, kGold);
+    c.disc(cx, cy, r, kDeepBlue);
+    c.star(cx, cy, r - 1, kGold);
   }
 }
 
