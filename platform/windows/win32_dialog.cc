@@ -21,6 +21,22 @@ void register_dialog_class(WNDPROC proc) {
   RegisterClassExW(&wc);
 }
 
+// Makes `window` the active window with the keyboard. When another thread
+// holds the foreground (a program the installer just ran, for one), the
+// request is made with that thread's input attached, as Windows only lets
+// the foreground thread hand the foreground on.
+void bring_to_front(HWND window) {
+  HWND front = GetForegroundWindow();
+  DWORD front_thread = front != nullptr ? GetWindowThreadProcessId(front, nullptr) : 0;
+  DWORD own_thread = GetCurrentThreadId();
+  bool attached = front_thread != 0 && front_thread != own_thread &&
+                  AttachThreadInput(front_thread, own_thread, TRUE);
+  SetForegroundWindow(window);
+  SetActiveWindow(window);
+  if (attached)
+    AttachThreadInput(front_thread, own_thread, FALSE);
+}
+
 } // namespace
 
 void centre_window(HWND window, HWND over) {
@@ -88,8 +104,8 @@ void Win32Dialog::run_modal(HWND focus) {
   if (owner_was_enabled)
     EnableWindow(owner_, FALSE);
   ShowWindow(window_, SW_SHOW);
-  SetForegroundWindow(window_);
-  SetActiveWindow(window_);
+  bring_to_front(window_);
+  focus_ = focus;
   if (focus != nullptr)
     SetFocus(focus);
   done_ = false;
@@ -168,12 +184,29 @@ LRESULT CALLBACK Win32Dialog::window_proc(HWND window, UINT message, WPARAM w, L
   case WM_COMMAND:
     self->on_command(LOWORD(w), HIWORD(w));
     return 0;
+  // As in a dialog box: the control that had the focus gets it back when
+  // the dialog is activated again, or activated late (after the user's
+  // click, when it could not take the foreground at once).
+  case WM_ACTIVATE:
+    if (LOWORD(w) == WA_INACTIVE) {
+      HWND focus = GetFocus();
+      if (focus != nullptr && IsChild(window, focus))
+        self->focus_ = focus;
+    }
+    break;
+  case WM_SETFOCUS:
+    if (self->focus_ != nullptr && IsWindow(self->focus_) && IsChild(window, self->focus_)) {
+      SetFocus(self->focus_);
+      return 0;
+    }
+    break;
   case WM_CLOSE:
     self->on_close();
     return 0;
   default:
-    return self->on_message(message, w, l);
+    break;
   }
+  return self->on_message(message, w, l);
 }
 
 } // namespace qov

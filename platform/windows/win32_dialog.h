@@ -62,6 +62,7 @@ private:
 
   HWND window_ = nullptr;
   HWND owner_ = nullptr;
+  HWND focus_ = nullptr; // the control with the focus, for activation
   bool done_ = false;
 };
 

@@ -64,9 +64,13 @@ protected:
       answer_ = '\0';
       finish();
       return true;
-    case VK_RETURN:
-      press(GetDlgCtrlID(target));
+    case VK_RETURN: { // the focused button, else the default one
+      int id = GetDlgCtrlID(target);
+      if (id != kYesId && id != kNoId && id != kOkId)
+        id = !request_.question ? kOkId : request_.default_answer == 'n' ? kNoId : kYesId;
+      press(id);
       return true;
+    }
     case VK_TAB:
       move_focus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
       return true;

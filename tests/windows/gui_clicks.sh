@@ -8,7 +8,9 @@
 #   2. a second run: "PSETUP" with Enter ("OK"), the folder page's proposal
 #      with Enter: the files are installed again;
 #   3. a cancel: "Cancelar" on the folder page, "Não" to the question, then
-#      Esc on the folder page and "Sim": nothing installed or recorded.
+#      Esc on the folder page and "Sim": nothing installed or recorded;
+#   4. a damaged run-time archive: the module "Run-time" shows the failure
+#      with its reason, which Enter dismisses, and the installer goes on.
 # Every screen is saved in $results/gui-clicks/. Waits poll for windows by
 # title with bounded timeouts, so a slow machine only makes it slower.
 
@@ -220,6 +222,7 @@ run_gui_clicks() {
   gui_first_installation
   gui_second_run
   gui_cancel
+  gui_damaged_archive
 
   kill "$gui_xvfb" 2>/dev/null || true
   wait "$gui_xvfb" 2>/dev/null || true
@@ -380,5 +383,38 @@ gui_cancel() {
     fail "gui clicks ($what): something was installed or recorded: $(gui_top_folders)"
   else
     pass "gui clicks ($what): \"Cancelar\", \"Não\", the page again, Esc, \"Sim\": back to the menus, nothing installed or recorded"
+  fi
+}
+
+gui_damaged_archive() {
+  local id what="damaged archive" archive
+  forget_installations
+  find "$wine_c" -iname GRANDE.DAT -delete 2>/dev/null || true
+  archive=$(host_path "$gui_cd" runtimes qovexemf.ex@) || { fail "gui clicks ($what): no run-time archive"; return; }
+  head -c 100 "$archive" >"$archive.cut" && mv "$archive.cut" "$archive"
+  rm -f "$gui_shots/.previous.png"
+  gui_start damaged
+  gui_next_board "" damaged-module || { fail "gui clicks ($what): no module screen"; gui_stop; return; }
+  gui_click_board 14 20 # "Run-time"
+  gui_next_board "$gui_shots/.previous.png" damaged-runtime || { fail "gui clicks ($what): no run-time screen"; gui_stop; return; }
+  gui_click_board 14 20 # "MfCobol"
+  id=$(gui_wait_window "Erro na extrac" 90)
+  [ -n "$id" ] || { fail "gui clicks ($what): the failed extraction was not shown"; gui_stop; return; }
+  sleep 0.5
+  gui_shot damaged-notice
+  gui_keys "Erro na extrac" key Return
+  gui_wait_gone "Erro na extrac" 30 || { fail "gui clicks ($what): Enter did not dismiss the notice"; gui_stop; return; }
+  # The other run-time archive and the support files follow; "Run-time"
+  # then goes back to the menus, which Esc leaves.
+  rm -f "$gui_shots/.previous.png"
+  gui_next_board "" damaged-back-to-menus || { fail "gui clicks ($what): no menu after the notice"; gui_stop; return; }
+  gui_keys "QOV-Software (Setup)" key Escape
+  if ! gui_ended; then
+    fail "gui clicks ($what): Esc on the module screen did not end the installer"
+    gui_stop
+  elif ! grep -q "qovexemf.ex@" "$gui_shots/damaged.err"; then
+    fail "gui clicks ($what): the failure was not reported on standard error: $(head -2 "$gui_shots/damaged.err")"
+  else
+    pass "gui clicks ($what): the failure showed with its reason, Enter dismissed it, the installer went on and ended"
   fi
 }
