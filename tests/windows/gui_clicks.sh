@@ -113,14 +113,19 @@ gui_click_board() {
   gui_click_client "$id" 672 544 $(($2 * 8 + 24)) $(($1 * 16 + 14))
 }
 
-# Keys for the window whose title contains TEXT: it gets the keyboard
-# focus first (there is no window manager on Xvfb to give it). Without the
-# window nothing is sent; what follows finds that nothing happened.
+# Keys for the window whose title contains TEXT. There is no window
+# manager on Xvfb to activate a window, and Wine does not always give a
+# dialog that opens the activation: as a person would, the script clicks
+# its title bar first, then gives it the keyboard focus. Without the window
+# nothing is sent; what follows finds that nothing happened.
 gui_keys() {
-  local id
+  local id WIDTH=0
   id=$(gui_wait_window "$1" 60)
   [ -n "$id" ] || return 0
   shift
+  eval "$(DISPLAY=$gui_display xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+    grep -E '^WIDTH=[0-9]+$' || true)"
+  DISPLAY=$gui_display xdotool mousemove --window "$id" $((WIDTH / 2)) 8 click 1 2>/dev/null || true
   DISPLAY=$gui_display xdotool windowfocus --sync "$id" 2>/dev/null || true
   sleep 0.3
   DISPLAY=$gui_display xdotool "$@" || true
