@@ -91,8 +91,10 @@ bool write_autorun(CdWriter& cd) {
   ok = ok && cd.file(bin + "qovsp2.cfg", demo_sp2_config());
   ok = ok && cd.file(bin + "qovqpr.cfg",
                      text("# qovqpr.cfg - configuração QPR de demonstração.\nlingua PT"));
-  for (size_t i = 0; ok && i < demo_bitmaps().size(); ++i)
-    ok = cd.file(bin + demo_bitmaps()[i].name, demo_bitmap_file(i));
+  for (size_t i = 0; ok && i < demo_bitmaps().size(); ++i) {
+    std::string picture = demo_bitmap_file(i);
+    ok = !picture.empty() && cd.file(bin + demo_bitmaps()[i].name, picture);
+  }
   return ok;
 }
 

@@ -14,7 +14,8 @@ struct DemoBitmap {
 
 const std::vector<DemoBitmap>& demo_bitmaps();
 
-// The BMP file of the bitmap at that index of demo_bitmaps().
+// The BMP file of the bitmap at that index of demo_bitmaps(), its label
+// drawn with the DejaVu fonts; empty when the fonts cannot be read.
 std::string demo_bitmap_file(size_t index);
 
 // qovsp2.cfg in Windows-1252.

@@ -254,8 +254,9 @@ void TerminalGui::draw_picture_item(const FieldDefinition& field, const Rect& co
       Rect place = terminal::caption_place(area, static_cast<int>(caption.size()));
       Style style = code == 0 ? Style::kLabel : focused ? Style::kFocus : Style::kButton;
       area = terminal::united(area, place);
-      // The focus marks stand either side of the picture and its caption.
-      Rect cells = focused ? Rect{place.row, area.column - 1, 1, area.columns + 2} : place;
+      // The focus marks stand either side of the caption, just outside the
+      // picture when the caption is as wide as it or wider.
+      Rect cells = focused ? Rect{place.row, place.column - 1, 1, place.columns + 2} : place;
       captions.push_back({place, cells, caption, style});
     }
     if (focused)

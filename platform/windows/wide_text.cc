@@ -33,6 +33,27 @@ std::wstring wide_from_w1252(std::string_view text) {
 std::string w1252_from_wide(std::wstring_view text) {
   return from_wide(1252, text);
 }
+bool exact_w1252_from_wide(std::wstring_view text, std::string* out, std::size_t* refused) {
+  // Each of the 256 bytes and the character it stands for; a character is
+  // accepted only when one byte gives exactly it back.
+  static const std::wstring kTable = [] {
+    char bytes[256];
+    for (int i = 0; i < 256; ++i)
+      bytes[i] = static_cast<char>(i);
+    return to_wide(1252, std::string_view(bytes, 256));
+  }();
+  out->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t byte = kTable.size() == 256 ? kTable.find(text[i]) : std::wstring::npos;
+    if (byte == std::wstring::npos) {
+      *refused = i;
+      return false;
+    }
+    out->push_back(static_cast<char>(byte));
+  }
+  return true;
+}
+
 std::wstring wide_from_utf8(std::string_view text) {
   return to_wide(CP_UTF8, text);
 }

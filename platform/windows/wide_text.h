@@ -12,6 +12,9 @@ namespace qov {
 
 std::wstring wide_from_w1252(std::string_view text);
 std::string w1252_from_wide(std::wstring_view text);
+// The exact Windows-1252 bytes of `text`, never a best-fit substitute: false
+// when a character has no Windows-1252 byte, with its position in *refused.
+bool exact_w1252_from_wide(std::wstring_view text, std::string* out, std::size_t* refused);
 std::wstring wide_from_utf8(std::string_view text);
 std::string utf8_from_wide(std::wstring_view text);
 

@@ -1,9 +1,13 @@
 #include "platform/windows/win32_gui.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "platform/windows/wide_text.h"
+#include "platform/windows/win32_dialog.h"
+#include "platform/windows/win32_message.h"
 #include "ui/gui_block.h"
 
 namespace qov {
@@ -32,12 +36,32 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The folder of the configuration file named by "sp2cfg": the pictures sit
-// beside it.
-std::wstring picture_folder() {
+// The configuration file named by "sp2cfg".
+std::wstring config_file() {
   wchar_t value[MAX_PATH];
   DWORD n = GetEnvironmentVariableW(L"sp2cfg", value, MAX_PATH);
-  std::wstring cfg = n > 0 && n < MAX_PATH ? std::wstring(value, n) : L"";
+  return n > 0 && n < MAX_PATH ? std::wstring(value, n) : L"";
+}
+
+std::string read_small_file(const std::wstring& name) {
+  std::string bytes;
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (bytes.size() < (1u << 20) && ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+// The folder of the configuration file: the pictures sit beside it.
+std::wstring picture_folder() {
+  wchar_t value[MAX_PATH];
+  std::wstring cfg = config_file();
+  DWORD n = 0;
   std::size_t slash = cfg.find_last_of(L"\\/");
   if (slash != std::wstring::npos)
     return cfg.substr(0, slash);
@@ -64,24 +88,15 @@ HFONT ui_font() {
   return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// Sim/Não on the buttons of a question, whatever the language of Windows.
-HHOOK g_question_hook = nullptr;
-LRESULT CALLBACK question_hook(int code, WPARAM w, LPARAM l) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(w);
-    SetDlgItemTextW(box, IDYES, L"Sim");
-    SetDlgItemTextW(box, IDNO, L"N\u00e3o");
-    UnhookWindowsHookEx(g_question_hook);
-    g_question_hook = nullptr;
-    return 0;
-  }
-  return CallNextHookEx(g_question_hook, code, w, l);
-}
+// The colour of the frame round a board button under the mouse.
+constexpr COLORREF kHoverColour = RGB(255, 200, 40);
 
 } // namespace
 
 Win32Gui::Win32Gui() {
   register_class(&Win32Gui::window_proc);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
   list_font_ =
       CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
@@ -167,6 +182,11 @@ LRESULT Win32Gui::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
       draw_panel_button(*item, panel_bitmaps_[static_cast<std::size_t>(at)]);
       return TRUE;
     }
+    int picture = static_cast<int>(item->CtlID) - kBoardButtonId;
+    if (window == main_ && picture >= 0 && picture < static_cast<int>(board_.size())) {
+      draw_board_button(*item, board_[static_cast<std::size_t>(picture)]);
+      return TRUE;
+    }
     break;
   }
   case WM_CLOSE:
@@ -192,12 +212,13 @@ void Win32Gui::open_window(std::span<uint8_t> block) {
   RECT r{0, 0, columns * kColumn, rows * kRow};
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
   AdjustWindowRect(&r, style, FALSE);
-  main_ = CreateWindowExW(0, kWindowClass, wide_from_w1252(title).c_str(), style, CW_USEDEFAULT,
-                          CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+  main_ = CreateWindowExW(0, kWindowClass, wide_from_w1252(title).c_str(), style, 0, 0,
+                          r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
   if (main_ == nullptr)
     return;
   SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  centre_window(main_, nullptr);
   ShowWindow(main_, SW_SHOWNORMAL);
   UpdateWindow(main_);
 }
@@ -219,6 +240,7 @@ void Win32Gui::open_panel_window(const Panel& panel) {
   if (panel_window_ == nullptr)
     return;
   SetWindowLongPtrW(panel_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  centre_window(panel_window_, main_);
   HINSTANCE instance = GetModuleHandleW(nullptr);
 
   // The list with its headings above it, in the list's own fixed-pitch
@@ -257,7 +279,11 @@ void Win32Gui::open_panel_window(const Panel& panel) {
   // The buttons draw themselves: their bitmap, then their caption.
   panel_keys_.clear();
   panel_bitmaps_.clear();
+  panel_buttons_.clear();
+  panel_ok_key_.reset();
   for (const StoredPanel::Button& b : layout.buttons) {
+    if (b.name == "ICON-OK")
+      panel_ok_key_ = static_cast<int16_t>(b.key);
     HWND button = CreateWindowExW(
         0, L"BUTTON", wide_from_w1252(b.caption).c_str(),
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, b.column * kColumn, b.row * kRow,
@@ -265,11 +291,17 @@ void Win32Gui::open_panel_window(const Panel& panel) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPanelButtonId + panel_keys_.size())),
         instance, nullptr);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font()), FALSE);
+    panel_buttons_.push_back(button);
     panel_keys_.push_back(static_cast<int16_t>(b.key));
     panel_bitmaps_.push_back(b.bitmap.empty() ? nullptr : bitmap(b.bitmap));
   }
   ShowWindow(panel_window_, SW_SHOWNORMAL);
   UpdateWindow(panel_window_);
+  // The list has the focus, so that the arrows move its selection.
+  if (list_ != nullptr)
+    SetFocus(list_);
+  else if (!panel_buttons_.empty())
+    SetFocus(panel_buttons_.front());
 }
 
 void Win32Gui::draw_panel_button(const DRAWITEMSTRUCT& item, HBITMAP picture) {
@@ -307,10 +339,13 @@ void Win32Gui::close_window() {
       DestroyWindow(panel_window_);
     panel_window_ = nullptr;
     list_ = nullptr;
+    panel_buttons_.clear();
   } else if (main_ != nullptr) {
     DestroyWindow(main_);
     main_ = nullptr;
     board_buttons_.clear();
+    board_button_pictures_.clear();
+    tooltip_ = hover_ = nullptr;
   }
 }
 
@@ -319,8 +354,10 @@ void Win32Gui::destroy_all() {
     DestroyWindow(panel_window_);
   if (main_ != nullptr)
     DestroyWindow(main_);
-  panel_window_ = main_ = list_ = nullptr;
+  panel_window_ = main_ = list_ = tooltip_ = hover_ = nullptr;
   board_buttons_.clear();
+  board_button_pictures_.clear();
+  panel_buttons_.clear();
 }
 
 HBITMAP Win32Gui::bitmap(const std::string& name) {
@@ -358,6 +395,7 @@ void Win32Gui::build_board() {
       p.bitmap = bitmap(name);
       p.code = field.number(18);
       p.name = wide_from_w1252(name);
+      p.file = name;
       int width = 12 * kColumn, height = 2 * kRow;
       BITMAP info;
       if (p.bitmap != nullptr && GetObjectW(p.bitmap, sizeof info, &info) != 0) {
@@ -370,24 +408,32 @@ void Win32Gui::build_board() {
     }
   }
   HINSTANCE instance = GetModuleHandleW(nullptr);
+  board_button_pictures_.clear();
+  hover_ = nullptr;
   for (std::size_t i = 0; i < board_.size(); ++i) {
     const Picture& p = board_[i];
     if (p.code == 0)
       continue;
-    DWORD style =
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (p.bitmap != nullptr ? BS_BITMAP : 0);
-    HWND b = CreateWindowExW(0, L"BUTTON", p.name.c_str(), style, p.at.left, p.at.top,
-                             p.at.right - p.at.left, p.at.bottom - p.at.top, main_,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoardButtonId + i)),
-                             instance, nullptr);
-    if (p.bitmap != nullptr)
-      SendMessageW(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(p.bitmap));
-    else
-      SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font()), FALSE);
+    // Drawn by us (WM_DRAWITEM): the picture with the hover, pressed and
+    // focus marks; the text is the caption, for tooltips and screen readers.
+    std::wstring caption = wide_from_w1252(caption_of(p.file));
+    HWND b = CreateWindowExW(
+        0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, p.at.left,
+        p.at.top, p.at.right - p.at.left, p.at.bottom - p.at.top, main_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoardButtonId + i)), instance, nullptr);
+    if (b == nullptr)
+      continue;
+    SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font()), FALSE);
+    SetWindowSubclass(b, &Win32Gui::button_proc, 1, reinterpret_cast<DWORD_PTR>(this));
     board_buttons_.push_back(b);
+    board_button_pictures_.push_back(i);
   }
+  add_tooltips();
   InvalidateRect(main_, nullptr, TRUE);
   UpdateWindow(main_);
+  // A new board: the first button in table order has the focus.
+  if (!board_buttons_.empty())
+    SetFocus(board_buttons_.front());
 }
 
 void Win32Gui::paint_board(HDC dc) {
@@ -440,14 +486,184 @@ int16_t Win32Gui::wait_for_key() {
   while (!key_) {
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
       return kKeyClosed;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      key_ = kKeyEsc;
-      break;
-    }
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && on_key(msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
   return *key_;
+}
+
+bool Win32Gui::on_key(const MSG& msg) {
+  bool on_panel =
+      panel_window_ != nullptr && (msg.hwnd == panel_window_ || IsChild(panel_window_, msg.hwnd));
+  bool on_board = !on_panel && main_ != nullptr && (msg.hwnd == main_ || IsChild(main_, msg.hwnd));
+  if (!on_panel && !on_board)
+    return false;
+  bool back = GetKeyState(VK_SHIFT) < 0;
+  switch (msg.wParam) {
+  case VK_ESCAPE:
+    key_ = kKeyEsc;
+    return true;
+  case VK_TAB:
+    on_panel ? move_panel_focus(back ? -1 : 1) : move_board_focus(back ? -1 : 1);
+    return true;
+  case VK_LEFT:
+  case VK_UP:
+  case VK_RIGHT:
+  case VK_DOWN: {
+    if (on_panel && msg.hwnd == list_)
+      return false; // the list moves its selection
+    int step = msg.wParam == VK_LEFT || msg.wParam == VK_UP ? -1 : 1;
+    on_panel ? move_panel_focus(step) : move_board_focus(step);
+    return true;
+  }
+  case VK_RETURN:
+  case VK_SPACE: {
+    HWND focus = GetFocus();
+    if (on_board) {
+      auto it = std::find(board_buttons_.begin(), board_buttons_.end(), focus);
+      if (it == board_buttons_.end())
+        return msg.wParam == VK_RETURN;
+      key_ = board_[board_button_pictures_[static_cast<std::size_t>(it - board_buttons_.begin())]]
+                 .code;
+      return true;
+    }
+    auto it = std::find(panel_buttons_.begin(), panel_buttons_.end(), focus);
+    if (it != panel_buttons_.end()) {
+      key_ = panel_keys_[static_cast<std::size_t>(it - panel_buttons_.begin())];
+      return true;
+    }
+    if (msg.wParam == VK_RETURN && panel_ok_key_) { // Enter on the list: "OK"
+      key_ = *panel_ok_key_;
+      return true;
+    }
+    return false;
+  }
+  default:
+    return false;
+  }
+}
+
+void Win32Gui::move_board_focus(int step) {
+  if (board_buttons_.empty())
+    return;
+  int count = static_cast<int>(board_buttons_.size());
+  auto it = std::find(board_buttons_.begin(), board_buttons_.end(), GetFocus());
+  int at = it == board_buttons_.end() ? (step > 0 ? -1 : 0)
+                                      : static_cast<int>(it - board_buttons_.begin());
+  SetFocus(board_buttons_[static_cast<std::size_t>(((at + step) % count + count) % count)]);
+}
+
+// The list, then the buttons.
+void Win32Gui::move_panel_focus(int step) {
+  std::vector<HWND> stops;
+  if (list_ != nullptr)
+    stops.push_back(list_);
+  stops.insert(stops.end(), panel_buttons_.begin(), panel_buttons_.end());
+  if (stops.empty())
+    return;
+  int count = static_cast<int>(stops.size());
+  auto it = std::find(stops.begin(), stops.end(), GetFocus());
+  int at = it == stops.end() ? (step > 0 ? -1 : 0) : static_cast<int>(it - stops.begin());
+  SetFocus(stops[static_cast<std::size_t>(((at + step) % count + count) % count)]);
+}
+
+std::string Win32Gui::caption_of(const std::string& bitmap) {
+  if (!captions_)
+    captions_ = terminal::Sp2Config::parse(read_small_file(config_file()));
+  return captions_->caption(bitmap);
+}
+
+// One tooltip window for the board, a tool per button with its caption.
+void Win32Gui::add_tooltips() {
+  if (tooltip_ != nullptr)
+    DestroyWindow(tooltip_);
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, main_, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (tooltip_ == nullptr)
+    return;
+  for (HWND b : board_buttons_) {
+    wchar_t caption[128];
+    GetWindowTextW(b, caption, 128);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = main_;
+    tool.uId = reinterpret_cast<UINT_PTR>(b);
+    tool.lpszText = caption;
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+// Board buttons: follows the mouse for the hover mark.
+LRESULT CALLBACK Win32Gui::button_proc(HWND button, UINT message, WPARAM w, LPARAM l, UINT_PTR,
+                                       DWORD_PTR data) {
+  auto* self = reinterpret_cast<Win32Gui*>(data);
+  if (message == WM_MOUSEMOVE && self->hover_ != button) {
+    HWND before = self->hover_;
+    self->hover_ = button;
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, button, 0};
+    TrackMouseEvent(&track);
+    if (before != nullptr)
+      InvalidateRect(before, nullptr, FALSE);
+    InvalidateRect(button, nullptr, FALSE);
+  } else if (message == WM_MOUSELEAVE && self->hover_ == button) {
+    self->hover_ = nullptr;
+    InvalidateRect(button, nullptr, FALSE);
+  } else if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    InvalidateRect(button, nullptr, FALSE);
+  } else if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(button, &Win32Gui::button_proc, 1);
+  }
+  return DefSubclassProc(button, message, w, l);
+}
+
+// The picture; pressed, it sinks by a pixel in a dark frame; under the
+// mouse it gets a light frame; with the focus, a focus rectangle inside.
+void Win32Gui::draw_board_button(const DRAWITEMSTRUCT& item, const Picture& picture) {
+  RECT r = item.rcItem;
+  HDC dc = item.hDC;
+  bool pressed = (item.itemState & ODS_SELECTED) != 0;
+  int shift = pressed ? 1 : 0;
+  BITMAP info;
+  if (picture.bitmap != nullptr && GetObjectW(picture.bitmap, sizeof info, &info) != 0) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, picture.bitmap);
+    if (pressed)
+      FillRect(dc, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
+    BitBlt(dc, r.left + shift, r.top + shift, r.right - r.left - shift, r.bottom - r.top - shift,
+           memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  } else {
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+    SetBkMode(dc, TRANSPARENT);
+    RECT text = r;
+    OffsetRect(&text, shift, shift);
+    DrawTextW(dc, picture.name.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  auto frame = [&](RECT box, COLORREF colour, int width) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    for (int i = 0; i < width; ++i) {
+      FrameRect(dc, &box, brush);
+      InflateRect(&box, -1, -1);
+    }
+    DeleteObject(brush);
+  };
+  if (pressed)
+    frame(r, RGB(0, 0, 0), 2);
+  else if (item.hwndItem == hover_)
+    frame(r, kHoverColour, 2);
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    RECT focus = r;
+    InflateRect(&focus, -3, -3);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    DrawFocusRect(dc, &focus);
+  }
 }
 
 void Win32Gui::converse(std::span<uint8_t> block) {
@@ -477,27 +693,26 @@ void Win32Gui::converse(std::span<uint8_t> block) {
 }
 
 // Letters 1 to 3 of the block describe the message; "q" first makes it a
-// question, answered with "y" (Sim) or "n" (Não) in letter 4.
+// question, answered with "y" (Sim) or "n" (Não) in letter 4, whose letter
+// 2 names the default answer. Esc or closing leaves letter 4 as it is: no
+// answer.
 void Win32Gui::message(std::span<uint8_t> block) {
   GuiBlockView v(block);
   std::span<uint8_t> variable = v.variable_part();
-  std::string title =
-      trimmed(text_of(variable.subspan(0, std::min<std::size_t>(60, variable.size()))));
-  std::string text =
+  MessageRequest request;
+  request.title = wide_from_w1252(
+      trimmed(text_of(variable.subspan(0, std::min<std::size_t>(60, variable.size())))));
+  request.text = wide_from_w1252(
       variable.size() > 60
           ? trimmed(text_of(variable.subspan(60, std::min<std::size_t>(180, variable.size() - 60))))
-          : "";
-  bool question = v.character(1) == 'q';
-  if (question)
-    g_question_hook = SetWindowsHookExW(WH_CBT, question_hook, nullptr, GetCurrentThreadId());
-  int answer = MessageBoxW(owner(), wide_from_w1252(text).c_str(), wide_from_w1252(title).c_str(),
-                           question ? MB_YESNO | MB_ICONQUESTION : MB_OK | MB_ICONINFORMATION);
-  if (g_question_hook != nullptr) {
-    UnhookWindowsHookEx(g_question_hook);
-    g_question_hook = nullptr;
-  }
-  if (question)
-    v.set_character(4, answer == IDYES ? 'y' : 'n');
+          : "");
+  request.question = v.character(1) == 'q';
+  request.default_answer = v.character(2) == 'n' ? 'n' : 'y';
+  char answer = show_message(owner(), request);
+  if (request.question && answer != '\0')
+    v.set_character(4, answer);
+  if (HWND back = owner(); back != nullptr)
+    SetForegroundWindow(back);
 }
 
 } // namespace qov

@@ -1,6 +1,6 @@
 // The GUI library on Win32: the main window, the picture board "PANEL001"
 // with its bitmap buttons, the stored panel "PSETUP" in a window of its own,
-// and message boxes.
+// and our own message and question dialogs (win32_message.h).
 //
 // State (windows, panels, fields) is kept in a PanelStore, as in the other
 // back ends; this class shows it. Units: a column is 8 pixels, a row 16.
@@ -10,6 +10,14 @@
 // A converse returns when the user presses a button of the panel (its key
 // code), presses Esc (27) or closes the window (-5); on "PSETUP", also when
 // the selection of "DIR" changes (key 0, the new line as the value).
+//
+// The main window is centred on the screen, its client area the board's
+// size. Board buttons show hover and pressed states, a focus rectangle and
+// a tooltip with the caption that the configuration file gives the bitmap
+// (the terminal front end's captions). Keyboard: on each new board the
+// first button in table order has the focus; Tab, Shift-Tab and the arrows
+// move it; Enter and Space press it. On "PSETUP" the list has the focus and
+// works with the arrows; Enter presses "OK" unless a button has the focus.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +28,7 @@
 #include <vector>
 
 #include "platform/gui/panel_store.h"
+#include "platform/terminal/sp2_config.h"
 #include "ui/gui_library.h"
 
 namespace qov {
@@ -46,6 +55,7 @@ private:
     HBITMAP bitmap;
     int16_t code; // 0 for a plain picture
     std::wstring name;
+    std::string file; // the bitmap's name, Windows-1252
   };
 
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -59,6 +69,16 @@ private:
   void message(std::span<uint8_t> block);
 
   void draw_panel_button(const DRAWITEMSTRUCT& item, HBITMAP picture);
+  void draw_board_button(const DRAWITEMSTRUCT& item, const Picture& picture);
+  static LRESULT CALLBACK button_proc(HWND button, UINT message, WPARAM w, LPARAM l, UINT_PTR id,
+                                      DWORD_PTR data);
+  void add_tooltips();
+  // A key of the converse; true when it ends the converse (key_ set) or
+  // was used up.
+  bool on_key(const MSG& msg);
+  void move_board_focus(int step);
+  void move_panel_focus(int step);
+  std::string caption_of(const std::string& bitmap);
   void build_board();
   void paint_board(HDC dc);
   void fill_list(std::span<const uint8_t> selected);
@@ -72,9 +92,15 @@ private:
   HFONT list_font_ = nullptr;
   std::vector<Picture> board_;
   std::vector<HWND> board_buttons_;
+  std::vector<std::size_t> board_button_pictures_; // index into board_ of each
+  HWND hover_ = nullptr;                           // board button under the mouse
+  HWND tooltip_ = nullptr;
+  std::optional<terminal::Sp2Config> captions_; // read on first use
   bool board_dirty_ = true;
   std::vector<std::string> list_lines_; // Windows-1252, 57 characters each
   std::vector<int16_t> panel_keys_;     // key codes of the panel window's buttons
+  std::vector<HWND> panel_buttons_;
+  std::optional<int16_t> panel_ok_key_; // "ICON-OK": Enter on the list
   std::vector<HBITMAP> panel_bitmaps_;  // their pictures (owned by bitmaps_)
   std::map<std::string, HBITMAP> bitmaps_;
   std::optional<int16_t> key_;

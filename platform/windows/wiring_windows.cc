@@ -1,6 +1,8 @@
 // The layers of the Windows build: the Windows machine, the GUI library
 // (the answer-file back end when QOV_GUI_SCRIPT names a file, else the Win32
-// front end with the system's folder picker) and the helper programs.
+// front end with its folder page) and the helper programs. With the Win32
+// front end, archives are extracted on a worker thread while the window
+// thread shows the progress and keeps its windows alive.
 #include <fcntl.h>
 #include <io.h>
 
@@ -14,8 +16,10 @@
 #include "platform/gui/script_gui.h"
 #include "platform/programs/helper_programs.h"
 #include "platform/windows/process_hardening.h"
+#include "platform/windows/threaded_extractor.h"
 #include "platform/windows/win32_folder_dialog.h"
 #include "platform/windows/win32_gui.h"
+#include "platform/windows/win32_progress.h"
 #include "platform/windows/windows_machine.h"
 #include "platform/windows/zip_extractor.h"
 #include "platform/wiring.h"
@@ -33,7 +37,10 @@ struct Layers {
   std::optional<AnswerFile> answers;
   std::unique_ptr<GuiLibrary> gui;
   std::unique_ptr<FolderDialog> dialog;
-  std::unique_ptr<Extractor> extractor;
+  std::unique_ptr<ProgressQueue> progress_queue;
+  std::unique_ptr<Win32ProgressWindow> progress_window;
+  std::unique_ptr<Extractor> zip;       // the extraction itself
+  std::unique_ptr<Extractor> extractor; // what REREDODI runs: zip, or zip on a worker thread
   std::unique_ptr<HelperPrograms> programs;
 };
 
@@ -70,13 +77,18 @@ void wire_platform() {
       fail(99, "answer file " + error);
     l.gui = std::make_unique<ScriptGui>(*l.answers);
     l.dialog = std::make_unique<ScriptFolderDialog>(*l.answers);
+    l.extractor = std::make_unique<ZipExtractor>();
   } else {
     auto gui = std::make_unique<Win32Gui>();
     l.dialog = std::make_unique<Win32FolderDialog>(gui.get());
+    l.progress_queue = std::make_unique<ProgressQueue>();
+    l.progress_window = std::make_unique<Win32ProgressWindow>(*gui);
+    l.zip = std::make_unique<ZipExtractor>(l.progress_queue.get());
+    l.extractor =
+        std::make_unique<ThreadedExtractor>(*l.zip, *l.progress_queue, *l.progress_window);
     l.gui = std::move(gui);
   }
 
-  l.extractor = std::make_unique<ZipExtractor>();
   l.programs = std::make_unique<HelperPrograms>(l.extractor.get(), l.dialog.get());
   set_gui_library(l.gui.get());
   set_external_programs(l.programs.get());

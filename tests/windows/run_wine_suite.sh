@@ -23,7 +23,9 @@
 #   3. under Xvfb, starts the real qov-setup.exe with the Win32 front end on
 #      a machine with a recorded installation ("PSETUP" over the update
 #      screen) and on one without (the main menu), saves a screenshot of
-#      each, checks that they show the pictures, and closes the window.
+#      each, checks that they show the pictures, and closes the window;
+#   4. drives the real qov-setup.exe with the mouse and keys (xdotool):
+#      tests/windows/gui_clicks.sh.
 # The last line is the summary: "Wine suite: passed ...", "Wine suite:
 # FAILED ..." (status 1), or "Wine suite: skipped: ..." (status 0) when Wine
 # cannot run programs on this machine.
@@ -288,6 +290,9 @@ run_cd_scenarios
 
 source tests/windows/screenshots.sh
 take_screenshots
+
+source tests/windows/gui_clicks.sh
+run_gui_clicks
 
 if [ "$failures" -ne 0 ]; then
   summary "FAILED: $failures of $((passes + failures)) checks (results in $results)"

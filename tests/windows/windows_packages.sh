@@ -6,7 +6,7 @@ QOV_WINDOWS_BUILD_PACKAGES=(
   g++-mingw-w64-i686 libz-mingw-w64-dev googletest xorriso
 )
 QOV_WINE_PACKAGES=(
-  wine wine64 wine32:i386 xvfb x11-utils imagemagick
+  wine wine64 wine32:i386 xvfb x11-utils imagemagick xdotool python3
 )
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/ensure_packages.sh"

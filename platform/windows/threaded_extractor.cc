@@ -1,0 +1,123 @@
+#include "platform/windows/threaded_extractor.h"
+
+#include <utility>
+
+namespace qov {
+namespace {
+
+struct Work {
+  Extractor* inner;
+  ExtractionBlock* block;
+  std::string* error;
+  int32_t result = 0;
+};
+
+DWORD WINAPI run_extraction(void* data) {
+  auto* work = static_cast<Work*>(data);
+  work->result = work->inner->extract(*work->block, work->error);
+  return 0;
+}
+
+// Dispatches what is waiting for this thread's windows. A quit request is
+// put back for the installer's own loop.
+void pump_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+} // namespace
+
+ProgressQueue::ProgressQueue() : ready_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+  InitializeCriticalSection(&lock_);
+}
+
+ProgressQueue::~ProgressQueue() {
+  DeleteCriticalSection(&lock_);
+  if (ready_ != nullptr)
+    CloseHandle(ready_);
+}
+
+void ProgressQueue::push(Report report) {
+  EnterCriticalSection(&lock_);
+  if (report.kind == Report::Kind::kAdvance && !reports_.empty() &&
+      reports_.back().kind == Report::Kind::kAdvance)
+    reports_.back() = std::move(report);
+  else
+    reports_.push_back(std::move(report));
+  LeaveCriticalSection(&lock_);
+  if (ready_ != nullptr)
+    SetEvent(ready_);
+}
+
+void ProgressQueue::begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files) {
+  push({Report::Kind::kBegin, archive, "", total_bytes, total_files});
+}
+void ProgressQueue::advance(uint64_t bytes_done, uint64_t files_done) {
+  push({Report::Kind::kAdvance, "", "", bytes_done, files_done});
+}
+void ProgressQueue::end() {
+  push({Report::Kind::kEnd, "", "", 0, 0});
+}
+void ProgressQueue::failure(const std::string& archive, const std::string& reason) {
+  push({Report::Kind::kFailure, archive, reason, 0, 0});
+}
+
+void ProgressQueue::deliver(ProgressView& view) {
+  while (true) {
+    EnterCriticalSection(&lock_);
+    if (reports_.empty()) {
+      LeaveCriticalSection(&lock_);
+      return;
+    }
+    Report r = std::move(reports_.front());
+    reports_.pop_front();
+    LeaveCriticalSection(&lock_);
+    switch (r.kind) {
+    case Report::Kind::kBegin:
+      view.begin(r.archive, r.bytes, r.files);
+      break;
+    case Report::Kind::kAdvance:
+      view.advance(r.bytes, r.files);
+      break;
+    case Report::Kind::kEnd:
+      view.end();
+      break;
+    case Report::Kind::kFailure:
+      view.failure(r.archive, r.reason);
+      break;
+    }
+  }
+}
+
+int32_t ThreadedExtractor::extract(ExtractionBlock& block, std::string* error) {
+  Work work{&inner_, &block, error};
+  HANDLE thread = CreateThread(nullptr, 0, run_extraction, &work, 0, nullptr);
+  if (thread == nullptr) { // no thread to be had: extract here, shown afterwards
+    run_extraction(&work);
+    queue_.deliver(view_);
+    return work.result;
+  }
+  HANDLE waits[2] = {thread, queue_.ready()};
+  DWORD count = queue_.ready() != nullptr ? 2 : 1;
+  while (true) {
+    DWORD woke =
+        MsgWaitForMultipleObjectsEx(count, waits, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    queue_.deliver(view_);
+    if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED)
+      break;
+    pump_messages();
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  queue_.deliver(view_); // what the worker reported last
+  return work.result;
+}
+
+} // namespace qov

@@ -1,0 +1,82 @@
+// Runs any REREDODI stand-in on a worker thread while the window thread
+// keeps its message loop going, so the installer's windows repaint, move
+// and answer Windows (never "Not Responding") during a long extraction.
+//
+// The installer itself stays one thread of control: extract() returns when
+// the extraction has ended, with its result. The extractor's progress
+// callbacks arrive on the worker thread; ProgressQueue takes them there and
+// extract() hands them, in order, to a ProgressView on the window thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/programs/extraction_progress.h"
+#include "platform/programs/helper_programs.h"
+
+namespace qov {
+
+// What the window thread shows of an extraction. Archive names are
+// Windows-1252.
+class ProgressView {
+public:
+  virtual ~ProgressView() = default;
+  virtual void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files) = 0;
+  virtual void advance(uint64_t bytes_done, uint64_t files_done) = 0;
+  virtual void end() = 0;
+  // Returns when the user has seen the reason.
+  virtual void failure(const std::string& archive, const std::string& reason) = 0;
+};
+
+// The extractor's progress, taken on the worker thread. Successive advances
+// are merged, so the queue stays short however often the extractor reports.
+class ProgressQueue : public ExtractionProgress {
+public:
+  ProgressQueue();
+  ~ProgressQueue() override;
+  ProgressQueue(const ProgressQueue&) = delete;
+  ProgressQueue& operator=(const ProgressQueue&) = delete;
+
+  void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files);
+  void advance(uint64_t bytes_done, uint64_t files_done);
+  void end() override;
+  void failure(const std::string& archive, const std::string& reason) override;
+  // The same reports from an extractor that does not count files.
+  void begin(const std::string& archive, uint64_t total_bytes) { begin(archive, total_bytes, 0); }
+  void advance(uint64_t bytes_done) { advance(bytes_done, 0); }
+
+  // Signalled whenever a report is queued.
+  HANDLE ready() const { return ready_; }
+  // Hands the queued reports to `view`, oldest first (window thread).
+  void deliver(ProgressView& view);
+
+private:
+  struct Report {
+    enum class Kind { kBegin, kAdvance, kEnd, kFailure } kind;
+    std::string archive, reason;
+    uint64_t bytes = 0, files = 0;
+  };
+  void push(Report report);
+
+  CRITICAL_SECTION lock_;
+  HANDLE ready_;
+  std::deque<Report> reports_;
+};
+
+class ThreadedExtractor : public Extractor {
+public:
+  // `inner` reports to `queue`; `view` shows the reports.
+  ThreadedExtractor(Extractor& inner, ProgressQueue& queue, ProgressView& view)
+      : inner_(inner), queue_(queue), view_(view) {}
+  int32_t extract(ExtractionBlock& block, std::string* error) override;
+
+private:
+  Extractor& inner_;
+  ProgressQueue& queue_;
+  ProgressView& view_;
+};
+
+} // namespace qov

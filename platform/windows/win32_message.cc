@@ -1,0 +1,142 @@
+#include "platform/windows/win32_message.h"
+
+#include <algorithm>
+
+#include "platform/windows/win32_dialog.h"
+
+namespace qov {
+namespace {
+
+constexpr int kYesId = 101, kNoId = 102, kOkId = 103, kTextId = 104;
+constexpr int kMargin = 14, kIconSize = 32, kButtonWidth = 88, kButtonHeight = 26;
+
+class MessageDialog : public Win32Dialog {
+public:
+  explicit MessageDialog(const MessageRequest& r) : request_(r) {}
+
+  char run(HWND owner) {
+    // The text's size decides the dialog's: wrapped at 360 pixels.
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, message_font());
+    RECT text{0, 0, 360, 0};
+    DrawTextW(dc, request_.text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SIZE title{};
+    GetTextExtentPoint32W(dc, request_.title.c_str(), static_cast<int>(request_.title.size()),
+                          &title);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    int buttons = request_.question ? 2 : 1;
+    int text_width = std::max<int>(text.right, 120);
+    int width = std::max({kMargin * 3 + kIconSize + text_width,
+                          buttons * (kButtonWidth + 8) + 2 * kMargin, int(title.cx) + 80});
+    int text_height = std::max<int>(text.bottom, kIconSize);
+    int height = kMargin * 3 + text_height + kButtonHeight;
+    if (!create(owner, request_.title, width, height, true))
+      return '\0';
+    add_control(L"STATIC", request_.text, SS_LEFT | SS_NOPREFIX, kMargin * 2 + kIconSize,
+                kMargin + (text_height - text.bottom) / 2, text_width, text.bottom, kTextId);
+    int y = height - kMargin - kButtonHeight;
+    int x = (width - buttons * kButtonWidth - (buttons - 1) * 8) / 2;
+    HWND first = nullptr;
+    if (request_.question) {
+      bool no_first = request_.default_answer == 'n';
+      yes_ =
+          add_control(L"BUTTON", L"Sim", WS_TABSTOP | (no_first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON),
+                      x, y, kButtonWidth, kButtonHeight, kYesId);
+      no_ = add_control(L"BUTTON", L"N\u00e3o",
+                        WS_TABSTOP | (no_first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                        x + kButtonWidth + 8, y, kButtonWidth, kButtonHeight, kNoId);
+      first = no_first ? no_ : yes_;
+    } else {
+      first = add_control(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, x, y, kButtonWidth,
+                          kButtonHeight, kOkId);
+    }
+    icon_ = LoadIconW(nullptr, request_.question ? IDI_QUESTION : IDI_INFORMATION);
+    MessageBeep(request_.question ? MB_ICONQUESTION : MB_ICONINFORMATION);
+    run_modal(first);
+    return answer_;
+  }
+
+protected:
+  bool on_key(HWND target, WPARAM key) override {
+    switch (key) {
+    case VK_ESCAPE:
+      answer_ = '\0';
+      finish();
+      return true;
+    case VK_RETURN: { // the focused button, else the default one
+      int id = GetDlgCtrlID(target);
+      if (id != kYesId && id != kNoId && id != kOkId)
+        id = !request_.question ? kOkId : request_.default_answer == 'n' ? kNoId : kYesId;
+      press(id);
+      return true;
+    }
+    case VK_TAB:
+      move_focus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+      return true;
+    case VK_LEFT:
+    case VK_UP:
+      move_focus(-1);
+      return true;
+    case VK_RIGHT:
+    case VK_DOWN:
+      move_focus(1);
+      return true;
+    case 'S':
+    case 'N':
+      if (!request_.question)
+        return false;
+      press(key == 'S' ? kYesId : kNoId);
+      return true;
+    default:
+      return false;
+    }
+  }
+
+  void on_command(int id, int) override { press(id); }
+
+  void on_close() override {
+    answer_ = '\0';
+    finish();
+  }
+
+  LRESULT on_message(UINT message, WPARAM w, LPARAM l) override {
+    if (message == WM_PAINT) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window(), &ps);
+      if (icon_ != nullptr)
+        DrawIcon(dc, kMargin, kMargin, icon_);
+      EndPaint(window(), &ps);
+      return 0;
+    }
+    if (message == WM_CTLCOLORSTATIC) { // the text on the dialog's own face
+      SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    return Win32Dialog::on_message(message, w, l);
+  }
+
+private:
+  void press(int id) {
+    if (id == kYesId || id == kNoId) {
+      answer_ = id == kYesId ? 'y' : 'n';
+      finish();
+    } else if (id == kOkId) {
+      finish();
+    }
+  }
+
+  MessageRequest request_;
+  HWND yes_ = nullptr, no_ = nullptr;
+  HICON icon_ = nullptr;
+  char answer_ = '\0';
+};
+
+} // namespace
+
+char show_message(HWND owner, const MessageRequest& request) {
+  MessageDialog dialog(request);
+  return dialog.run(owner);
+}
+
+} // namespace qov
