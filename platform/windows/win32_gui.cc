@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/windows/common_controls.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_dialog.h"
 #include "platform/windows/win32_message.h"
@@ -95,8 +96,7 @@ constexpr COLORREF kHoverColour = RGB(255, 200, 40);
 
 Win32Gui::Win32Gui() {
   register_class(&Win32Gui::window_proc);
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
+  common_controls::init(ICC_WIN95_CLASSES);
   list_font_ =
       CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
@@ -424,7 +424,8 @@ void Win32Gui::build_board() {
     if (b == nullptr)
       continue;
     SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font()), FALSE);
-    SetWindowSubclass(b, &Win32Gui::button_proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    common_controls::set_window_subclass(b, &Win32Gui::button_proc, 1,
+                                         reinterpret_cast<DWORD_PTR>(this));
     board_buttons_.push_back(b);
     board_button_pictures_.push_back(i);
   }
@@ -616,9 +617,9 @@ LRESULT CALLBACK Win32Gui::button_proc(HWND button, UINT message, WPARAM w, LPAR
   } else if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
     InvalidateRect(button, nullptr, FALSE);
   } else if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(button, &Win32Gui::button_proc, 1);
+    common_controls::remove_window_subclass(button, &Win32Gui::button_proc, 1);
   }
-  return DefSubclassProc(button, message, w, l);
+  return common_controls::def_subclass_proc(button, message, w, l);
 }
 
 // The picture; pressed, it sinks by a pixel in a dark frame; under the

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/windows/common_controls.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_gui.h"
 #include "platform/windows/win32_message.h"
@@ -47,8 +48,7 @@ bool Win32ProgressWindow::open(const std::wstring& title) {
     SetWindowTextW(window(), title.c_str());
     return true;
   }
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  common_controls::init(ICC_PROGRESS_CLASS);
   if (!create(gui_.owner(), title, kWidth, kHeight, false))
     return false;
   archive_ = add_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 14, 12,
