@@ -11,9 +11,6 @@ int32_t g_pending_exit_code = 0;
 StopHook g_stop_hook = nullptr;
 } // namespace
 
-int32_t pending_exit_code() {
-  return g_pending_exit_code;
-}
 void set_pending_exit_code(int32_t code) {
   g_pending_exit_code = code;
 }

@@ -9,7 +9,6 @@
 
 namespace qov {
 
-int32_t pending_exit_code();
 void set_pending_exit_code(int32_t code);
 
 // Ends the process with the pending exit code: traces the exit object,
