@@ -24,7 +24,8 @@ namespace {
 using Record = std::array<char, kRecordSize>;
 using Mode = RegisterFile::Mode;
 
-constexpr std::size_t kFirstListPosition = 58;
+// Line 1 of the list is the proposed installation; the recorded ones follow.
+constexpr std::size_t kFirstListPosition = kUpdateLineSize + 1;
 // A listing stops once the next line would start at or after this position.
 constexpr std::size_t kListPositionLimit = 3493;
 // At most this many characters of the sub-items after the field's value
@@ -213,7 +214,7 @@ void reset_register_fields() {
 std::string register_file_name(std::string_view family_code) {
   constexpr std::string_view kStem = "c:/qovexe";
   constexpr std::string_view kLeaf = "/qovinst.dir";
-  constexpr std::size_t kCodeSize = 2;
+  constexpr std::size_t kCodeSize = sizeof InstallChoices::runtime_family;
   char name[kStem.size() + kCodeSize + kLeaf.size()];
   kStem.copy(name, kStem.size());
   set_text(Field(name).subspan(kStem.size(), kCodeSize), family_code);
