@@ -29,10 +29,10 @@ void reset_run_state() {
 void run_installer() {
   run_startup();
   open_main_window();
-  find_recorded_folder();
+  const RuntimeFamily& listed_first = find_recorded_folder();
   int16_t update_key = 0;
   if (!is_spaces(install_choices.update_folder))
-    update_key = run_update_path();
+    update_key = run_update_path(listed_first);
   run_main_menu(update_key);
   release_program(kReredodi);
   release_program(kRavuvu32);

@@ -38,8 +38,8 @@ void upper_case_name_text() {
 }
 
 // Splits the name text at the first marker (in 105 characters it can only
-// start at positions 1 to 95): the CD root in front of it, the remainder after it up to a further
-// marker or the end.
+// start at positions 1 to 95): the CD root in front of it, the remainder
+// after it up to a further marker or the end.
 void split_start_folder() {
   std::string_view text = view(name_text());
   std::size_t at = text.find(kMarker);

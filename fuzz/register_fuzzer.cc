@@ -137,11 +137,11 @@ void run_one(std::string_view input) {
   place(m.rm(), rm);
 
   reset_run_state();
-  find_recorded_folder();
+  const RuntimeFamily& listed_first = find_recorded_folder();
   if (view(install_choices.update_folder) != expected_recorded_folder(mf, rm))
     fuzz::fail(kTarget, "find_recorded_folder gave \"" +
                             fuzz::shown(view(install_choices.update_folder)) + "\"");
-  list_installations();
+  list_installations(listed_first);
   apply_update_line();
   if (contents(m.mf()) != mf || contents(m.rm()) != rm)
     fuzz::fail(kTarget, "reading the register changed it");

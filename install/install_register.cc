@@ -24,8 +24,8 @@ namespace {
 using Record = std::array<char, kRecordSize>;
 using Mode = RegisterFile::Mode;
 
-constexpr std::size_t kFolderSize = 69;
-constexpr std::size_t kFirstListPosition = 58;
+// Line 1 of the list is the proposed installation; the recorded ones follow.
+constexpr std::size_t kFirstListPosition = kUpdateLineSize + 1;
 // A listing stops once the next line would start at or after this position.
 constexpr std::size_t kListPositionLimit = 3493;
 // At most this many characters of the sub-items after the field's value
@@ -36,19 +36,12 @@ RegisterFields& fields() {
   return register_fields;
 }
 
-// --- The file name and its family part -------------------------------------
+bool is_rm(std::string_view family_code) {
+  return family_code == kRmFamily.code;
+}
 
-Field family_part() {
-  return Field(fields().file_name).subspan(9, 2);
-}
-bool family_is(std::string_view family) {
-  return view(family_part()) == family;
-}
-void set_family(std::string_view family) {
-  set_text(family_part(), family);
-}
-std::string file_name() {
-  return name_of(fields().file_name);
+RecordStatus open_register(RegisterFile& file, std::string_view family_code, Mode mode) {
+  return file.open(register_file_name(family_code), mode);
 }
 
 // --- The list position: 4 decimal digits ------------------------------------
@@ -68,86 +61,95 @@ void set_list_position(std::size_t value) {
 // --- Records ----------------------------------------------------------------
 
 ConstField version_text(const Record& r) {
-  return ConstField(r).subspan(0, 6);
+  return install_record::kVersionText.of(r);
 }
 ConstField folder_of(const Record& r) {
-  return ConstField(r).subspan(6, kFolderSize);
+  return install_record::kFolder.of(r);
 }
 ConstField zavod_mark_of(const Record& r) {
-  return ConstField(r).subspan(75, 3);
+  return install_record::kZavodMark.of(r);
 }
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The folder is not blank and the version text starts with two digits.
 bool is_valid(const Record& r) {
-  return !is_spaces(folder_of(r)) && is_digit(r[0]) && is_digit(r[1]);
+  ConstField version = version_text(r);
+  return !is_spaces(folder_of(r)) && is_digit(version[0]) &&
+         is_digit(version[install_record::kVersionFirstDigit]);
 }
 
-// The record is for update_folder: the same 69 folder characters, and
+// The record is for update_folder: the same folder characters, and
 // update_folder has nothing after them.
 bool is_for_update_folder(const Record& r) {
   ConstField folder(install_choices.update_folder);
-  return view(folder_of(r)) == view(folder.first(kFolderSize)) &&
-         is_spaces(folder.subspan(kFolderSize));
+  std::size_t size = install_record::kFolder.size;
+  return view(folder_of(r)) == view(folder.first(size)) && is_spaces(folder.subspan(size));
 }
 
 bool is_same_installation(const Record& r) {
   return is_for_update_folder(r) && view(zavod_mark_of(r)) == view(fields().zavod_mark);
 }
 
+void end_record(Record& r) {
+  set_text(install_record::kLineEnd.of(Field(r)), "\r\n");
+}
+
+// The record of the installation being made: version text, folder and Zavod
+// mark from the choices.
 Record new_record() {
+  using namespace install_record;
   const InstallChoices& c = install_choices;
   Record r;
-  r[0] = '0';
-  r[1] = c.version_code[0];
-  r[2] = '.';
-  r[3] = c.version_code[1];
-  r[4] = c.version_code[2];
-  r[5] = c.country_digit[0];
-  std::memcpy(r.data() + 6, c.update_folder, kFolderSize);
-  std::memcpy(r.data() + 75, fields().zavod_mark, 3);
-  r[78] = '\r';
-  r[79] = '\n';
+  Field version = kVersionText.of(Field(r));
+  set_text(version, "0 ."); // the leading "0" and the point; the digits follow
+  version[kVersionFirstDigit] = c.version_code[0];
+  version[kVersionSecondDigit] = c.version_code[1];
+  version[kVersionThirdDigit] = c.version_code[2];
+  version[kCountryDigit] = c.country_digit[0];
+  copy_field(kFolder.of(Field(r)), c.update_folder);
+  copy_field(kZavodMark.of(Field(r)), fields().zavod_mark);
+  end_record(r);
   return r;
 }
 
 Record erased_record() {
   Record r;
   r.fill(' ');
-  r[78] = '\r';
-  r[79] = '\n';
+  end_record(r);
   return r;
 }
 
 void set_update_folder_from(const Record& r) {
-  set_spaces(install_choices.update_folder);
-  std::memcpy(install_choices.update_folder, folder_of(r).data(), kFolderSize);
+  copy_field(install_choices.update_folder, folder_of(r));
 }
 
 // --- The update list --------------------------------------------------------
 
-// The list line of a record: 40 folder characters, the Pos column, the
-// run-time and the version text with a leading "0" shown as a space.
-void build_line(const Record& r, Field line) {
+// The list line of a record of the family's register: the start of the
+// folder, the Zavod column, the family's list name and the version text with
+// a leading "0" shown as a space.
+void build_line(const Record& r, const RuntimeFamily& family, Field line) {
   set_spaces(line);
-  std::memcpy(line.data(), folder_of(r).data(), 40);
+  copy_field(update_line::kFolder.of(line), folder_of(r));
   if (view(zavod_mark_of(r)) == "pos")
-    line[41] = 'X';
-  std::memcpy(line.data() + 44, family_is("rm") ? "RmCobol" : "MfCobol", 7);
-  std::memcpy(line.data() + 51, version_text(r).data(), 6);
-  if (line[51] == '0')
-    line[51] = ' ';
+    update_line::kZavod.of(line)[0] = update_line::kZavodMark;
+  set_text(update_line::kFamily.of(line), family.list_name);
+  Field version = update_line::kVersionText.of(line);
+  copy_field(version, version_text(r));
+  if (version[0] == '0')
+    version[0] = ' ';
 }
 
 bool beats_best_version(const Record& r) {
-  return std::memcmp(version_text(r).data(), fields().best_version, 6) > 0;
+  return view(version_text(r)) > view(fields().best_version);
 }
 
-// Lists the valid records of the open file from the list position on, until
-// the file ends or the list is full.
-void list_records(RegisterFile& file) {
+// Lists the valid records of the family's open register from the list
+// position on, until the file ends or the list is full.
+void list_records(RegisterFile& file, const RuntimeFamily& family) {
   Record r;
   while (file.read(r) == RecordStatus::kDone) {
     if (!is_valid(r))
@@ -156,10 +158,10 @@ void list_records(RegisterFile& file) {
     if (position < 1 || position - 1 + kUpdateLineSize > kUpdateListSize)
       return;
     Field line = Field(fields().update_list).subspan(position - 1, kUpdateLineSize);
-    build_line(r, line);
+    build_line(r, family, line);
     if (beats_best_version(r)) {
       set_update_folder_from(r);
-      std::memcpy(fields().best_version, version_text(r).data(), 6);
+      copy_field(fields().best_version, version_text(r));
       copy_field(install_choices.update_line, line);
     }
     set_list_position(position + kUpdateLineSize);
@@ -203,51 +205,60 @@ void put_list_in_definition() {
 
 void reset_register_fields() {
   RegisterFields& f = fields();
-  std::memcpy(f.file_name, "c:/qovexemf/qovinst.dir", sizeof f.file_name);
   set_spaces(f.update_list);
   set_list_position(kFirstListPosition);
-  std::memcpy(f.best_version, "000000", sizeof f.best_version);
+  set_text(f.best_version, "000000");
   set_spaces(f.zavod_mark);
 }
 
+std::string register_file_name(std::string_view family_code) {
+  constexpr std::string_view kStem = "c:/qovexe";
+  constexpr std::string_view kLeaf = "/qovinst.dir";
+  constexpr std::size_t kCodeSize = sizeof InstallChoices::runtime_family;
+  char name[kStem.size() + kCodeSize + kLeaf.size()];
+  kStem.copy(name, kStem.size());
+  set_text(Field(name).subspan(kStem.size(), kCodeSize), family_code);
+  kLeaf.copy(name + kStem.size() + kCodeSize, kLeaf.size());
+  return name_of(name);
+}
+
 namespace {
-struct Init {
-  Init() { reset_register_fields(); }
-} g_init;
+
+// Reads the open register up to its first valid record, whose folder becomes
+// update_folder, and closes it. False when it holds no valid record.
+bool take_first_recorded_folder(RegisterFile& file) {
+  Record r;
+  while (file.read(r) == RecordStatus::kDone) {
+    if (is_valid(r)) {
+      set_update_folder_from(r);
+      file.close();
+      return true;
+    }
+  }
+  file.close();
+  return false;
+}
+
 } // namespace
 
-void find_recorded_folder() {
+const RuntimeFamily& find_recorded_folder() {
   set_spaces(install_choices.update_folder);
   RegisterFile file;
-  bool open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
-  for (;;) {
-    if (open) {
-      Record r;
-      while (file.read(r) == RecordStatus::kDone) {
-        if (is_valid(r)) {
-          set_update_folder_from(r);
-          file.close();
-          return;
-        }
-      }
-      file.close();
-    }
-    if (!family_is("mf"))
-      return;
-    set_family("rm");
-    open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
-    if (!open)
-      return;
-  }
+  if (open_register(file, kMfFamily.code, Mode::kInput) == RecordStatus::kDone &&
+      take_first_recorded_folder(file))
+    return kMfFamily;
+  if (open_register(file, kRmFamily.code, Mode::kInput) == RecordStatus::kDone)
+    take_first_recorded_folder(file);
+  return kRmFamily;
 }
 
 void record_installation() {
-  set_family(view(install_choices.runtime_family));
+  std::string_view family = view(install_choices.runtime_family);
   set_text(fields().zavod_mark, view(install_choices.module_code) == "pos" ? "pos" : "");
 
   RegisterFile file;
-  if (file.open(file_name(), Mode::kUpdate) == RecordStatus::kNoFile)
-    file.open(file_name(), Mode::kOutput);
+  if (open_register(file, family, Mode::kUpdate) == RecordStatus::kNoFile)
+    open_register(file, family, Mode::kOutput);
 
   Record r;
   bool found = false;
@@ -257,13 +268,13 @@ void record_installation() {
   bool writable = true;
   if (!found) {
     file.close();
-    RecordStatus extended = file.open(file_name(), Mode::kExtend);
+    RecordStatus extended = open_register(file, family, Mode::kExtend);
     // Opening for output empties the file, so it is done only when there is
     // no register yet. Any other failure leaves the register as it was and
     // the installation unrecorded.
     if (extended == RecordStatus::kNoFile) {
       file.close();
-      file.open(file_name(), Mode::kOutput);
+      open_register(file, family, Mode::kOutput);
     } else if (extended != RecordStatus::kDone) {
       writable = false;
     }
@@ -277,13 +288,13 @@ void record_installation() {
       file.write(record);
   }
   file.close();
-  unrecord_other_family();
+  unrecord_other_family(family);
 }
 
-void unrecord_other_family() {
-  set_family(family_is("rm") ? "mf" : "rm");
+void unrecord_other_family(std::string_view recorded_family) {
+  const RuntimeFamily& other = is_rm(recorded_family) ? kMfFamily : kRmFamily;
   RegisterFile file;
-  if (file.open(file_name(), Mode::kUpdate) != RecordStatus::kDone)
+  if (open_register(file, other.code, Mode::kUpdate) != RecordStatus::kDone)
     return;
   Record r;
   while (file.read(r) == RecordStatus::kDone) {
@@ -293,29 +304,29 @@ void unrecord_other_family() {
   file.close();
 }
 
-void list_installations() {
+void list_installations(const RuntimeFamily& first) {
   set_spaces(fields().update_list);
   set_spaces(install_choices.update_folder);
   set_spaces(psetup_dir_value());
   set_list_position(kFirstListPosition);
 
+  const RuntimeFamily* family = &first;
   RegisterFile file;
-  bool open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
+  bool open = open_register(file, family->code, Mode::kInput) == RecordStatus::kDone;
   if (!open) {
-    set_family("rm");
-    open = file.open(file_name(), Mode::kInput) == RecordStatus::kDone;
+    family = &kRmFamily;
+    open = open_register(file, family->code, Mode::kInput) == RecordStatus::kDone;
   }
   if (open)
-    list_records(file);
+    list_records(file, *family);
   file.close();
-  if (family_is("rm"))
+  if (is_rm(family->code))
     return;
-  // The "rm" file follows the "mf" file; its first line is added even when
-  // the "mf" file filled the list.
-  set_family("rm");
-  if (file.open(file_name(), Mode::kInput) != RecordStatus::kDone)
+  // The "rm" register follows the "mf" register; its first line is added
+  // even when the "mf" register filled the list.
+  if (open_register(file, kRmFamily.code, Mode::kInput) != RecordStatus::kDone)
     return;
-  list_records(file);
+  list_records(file, kRmFamily);
   file.close();
 }
 
@@ -323,43 +334,31 @@ void apply_update_line() {
   InstallChoices& c = install_choices;
   ConstField line(c.update_line);
 
-  bool rm = view(line.subspan(44, 2)) == "Rm";
-  set_text(c.runtime_family, rm ? "rm" : "mf");
-  set_text(c.runtime_bitmap, rm ? "cd_rm.bmp" : "cd_mf.bmp");
-  set_text(c.archive_extension, rm ? "co@" : "in@");
+  const RuntimeFamily& family = family_of_list_column(update_line::kFamily.of(line));
+  set_text(c.runtime_family, family.code);
+  set_text(c.runtime_bitmap, family.bitmap);
+  set_text(c.archive_extension, family.archive_extension);
 
-  switch (line[56]) {
-  case '0':
-    set_text(c.country, "portugal");
-    set_text(c.country_digit, "0");
-    set_text(c.country_bitmap, "cd_por.bmp");
-    break;
-  case '1':
-    set_text(c.country, "angola");
-    set_text(c.country_digit, "1");
-    set_text(c.country_bitmap, "cd_ang.bmp");
-    break;
-  default:
-    set_text(c.country, "mocambiq");
-    set_text(c.country_digit, "2");
-    set_text(c.country_bitmap, "cd_moc.bmp");
-    break;
-  }
+  ConstField version = update_line::kVersionText.of(line);
+  set_country_choice(country_of_digit(version[install_record::kCountryDigit]));
 
-  const char version[3] = {line[52], line[54], line[55]};
-  if (std::memcmp(version, "600", 3) < 0)
+  const char digits[] = {version[install_record::kVersionFirstDigit],
+                         version[install_record::kVersionSecondDigit],
+                         version[install_record::kVersionThirdDigit]};
+  // An installation older than "600" is updated to "600".
+  if (view(digits) < std::string_view("600"))
     set_text(c.version_code, "600");
   else
-    std::memcpy(c.version_code, version, 3);
+    copy_field(c.version_code, digits);
   NameJoiner(c.version_bitmap)
       .literal("cd_ver")
       .literal(view(c.version_code).substr(0, 2))
       .literal(".bmp");
 
   ScreenTable screen = update_screen();
-  copy_field(bitmap_name(screen[2]), c.country_bitmap);
-  copy_field(bitmap_name(screen[3]), c.runtime_bitmap);
-  copy_field(bitmap_name(screen[4]), c.version_bitmap);
+  copy_field(bitmap_name(screen[choice_item::kUpdateCountry]), c.country_bitmap);
+  copy_field(bitmap_name(screen[choice_item::kUpdateRuntime]), c.runtime_bitmap);
+  copy_field(bitmap_name(screen[choice_item::kUpdateVersion]), c.version_bitmap);
 }
 
 void show_installation_list() {

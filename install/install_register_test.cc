@@ -1,6 +1,7 @@
 #include "install/install_register.h"
 
-#include <cstring>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,6 @@ std::string list_line(const std::string& folder, bool pos, const std::string& ru
   return padded(folder.substr(0, 40), 40) + " " + (pos ? "X" : " ") + "  " + runtime + shown;
 }
 
-std::string family_part() {
-  return std::string(register_fields.file_name + 9, 2);
-}
 std::string update_folder() {
   return std::string(view(install_choices.update_folder));
 }
@@ -95,15 +93,13 @@ protected:
 };
 
 TEST_F(InstallRegisterTest, EmptyMachineHasNoFolderAndTheFirstInstallationCreatesTheRegister) {
-  find_recorded_folder();
+  EXPECT_EQ(find_recorded_folder().code, "rm");
   EXPECT_TRUE(is_spaces(install_choices.update_folder));
-  EXPECT_EQ(family_part(), "rm");
   EXPECT_TRUE(machine.files.empty());
 
   install({"apl", "mf", "600", '0', "C:\\QOV\\EMPRESA"});
   EXPECT_EQ(machine.content(kMf), "06.000C:\\QOV\\EMPRESA" + std::string(55, ' ') + "   \r\n");
   EXPECT_FALSE(machine.has_file(kRm));
-  EXPECT_EQ(family_part(), "rm"); // left at the other family
 
   std::vector<std::string> expected = {
       "open-input c:/qovexemf/qovinst.dir 35",  "open-input c:/qovexerm/qovinst.dir 35",
@@ -114,9 +110,46 @@ TEST_F(InstallRegisterTest, EmptyMachineHasNoFolderAndTheFirstInstallationCreate
   EXPECT_EQ(record_file_ops(), expected);
 
   reset_register_fields(); // the next run
-  find_recorded_folder();
+  EXPECT_EQ(find_recorded_folder().code, "mf");
   EXPECT_EQ(update_folder(), padded("C:\\QOV\\EMPRESA", 80));
-  EXPECT_EQ(family_part(), "mf");
+}
+
+// The folder found comes from the first valid record, "mf" before "rm"; the
+// family returned is where the update path's listing starts, and a listing
+// started at "rm" never reads the "mf" register again.
+TEST_F(InstallRegisterTest, FindsTheFirstValidFolderAndTheFamilyListedFirst) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> mf, rm;
+    std::string folder;
+    const char* family;
+  };
+  const Case cases[] = {
+      {"valid records in both", rec("06.000", "C:\\MF"), rec("06.000", "C:\\RM"), "C:\\MF", "mf"},
+      {"the mf register erased", kErased + rec("xx.000", "C:\\BAD"), rec("06.000", "C:\\RM"),
+       "C:\\RM", "rm"},
+      {"no mf register", std::nullopt, kErased + rec("05.200", "C:\\RM"), "C:\\RM", "rm"},
+      {"nothing valid", kErased, kErased, "", "rm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.files.clear();
+    if (c.mf)
+      machine.add_file(kMf, *c.mf);
+    if (c.rm)
+      machine.add_file(kRm, *c.rm);
+    const RuntimeFamily& listed_first = find_recorded_folder();
+    EXPECT_EQ(update_folder(), padded(c.folder, 80));
+    EXPECT_EQ(listed_first.code, c.family);
+
+    std::size_t before = record_file_ops().size();
+    list_installations(listed_first);
+    std::vector<std::string> ops = record_file_ops();
+    bool reads_mf =
+        std::any_of(ops.begin() + static_cast<long>(before), ops.end(),
+                    [](const std::string& op) { return op.find(kMf) != std::string::npos; });
+    EXPECT_EQ(reads_mf, listed_first.code == "mf");
+  }
 }
 
 TEST_F(InstallRegisterTest, WithoutTheRuntimeFolderNothingIsRecorded) {
@@ -211,10 +244,10 @@ TEST_F(InstallRegisterTest, ProposesTheHighestVersionFirstReadWithMfBeforeRm) {
   machine.add_file(kMf, mf);
   machine.add_file(kRm, rm);
 
-  find_recorded_folder();
+  const RuntimeFamily& listed_first = find_recorded_folder();
   EXPECT_EQ(update_folder(), padded("C:\\MF\\0", 80));
-  EXPECT_EQ(family_part(), "mf");
-  list_installations();
+  EXPECT_EQ(listed_first.code, "mf");
+  list_installations(listed_first);
 
   // 61 lines of the "mf" file from position 58, one of the "rm" file.
   EXPECT_EQ(list_position(), 3592u);
@@ -227,28 +260,25 @@ TEST_F(InstallRegisterTest, ProposesTheHighestVersionFirstReadWithMfBeforeRm) {
   EXPECT_EQ(update_line(), list_line("C:\\MF\\10", false, "MfCobol", "06.012"));
   EXPECT_EQ(update_folder(), padded("C:\\MF\\10", 80));
   EXPECT_EQ(std::string(register_fields.best_version, 6), "06.012");
-  EXPECT_EQ(family_part(), "rm");
 }
 
 TEST_F(InstallRegisterTest, ListingReadsOnlyRmWhenStartedThere) {
   machine.add_file(kMf, rec("09.000", "C:\\MF"));
   machine.add_file(kRm, rec("06.000", "C:\\RM"));
-  std::memcpy(register_fields.file_name + 9, "rm", 2);
-  list_installations();
+  list_installations(kRmFamily);
   EXPECT_EQ(list_position(), 115u);
   EXPECT_EQ(update_line(), list_line("C:\\RM", false, "RmCobol", "06.000"));
 }
 
 TEST_F(InstallRegisterTest, BestVersionIsKeptAcrossListings) {
   machine.add_file(kMf, rec("06.000", "C:\\A"));
-  list_installations();
+  list_installations(kMfFamily);
   EXPECT_EQ(update_folder(), padded("C:\\A", 80));
   std::string proposed = update_line();
 
   // No record beats 06.000 now: update_folder stays spaces, update_line as it was.
   machine.add_file(kMf, rec("05.900", "C:\\B"));
-  std::memcpy(register_fields.file_name + 9, "mf", 2);
-  list_installations();
+  list_installations(kMfFamily);
   EXPECT_TRUE(is_spaces(install_choices.update_folder));
   EXPECT_EQ(update_line(), proposed);
   EXPECT_EQ(listed(2), list_line("C:\\B", false, "MfCobol", "05.900"));
@@ -278,7 +308,7 @@ TEST_F(InstallRegisterTest, UpdateLineSetsTheChoicesAndTheUpdateScreen) {
     reset_screen_tables();
     machine.files.clear();
     machine.add_file(c.in_rm ? kRm : kMf, c.record);
-    list_installations();
+    list_installations(kMfFamily);
     EXPECT_EQ(update_line().substr(40), c.line_end);
     apply_update_line();
     InstallChoices& ch = install_choices;
@@ -302,7 +332,7 @@ TEST_F(InstallRegisterTest, ShowsTheListInTheFieldDirOfPsetup) {
   machine.add_file(kMf, rec("06.000", "C:\\A") + rec("06.010", "C:\\B", "pos"));
   machine.add_file(kRm, rec("05.200", "C:\\C"));
   gui_call(kGuiLoadStoredPanel, psetup_stored_panel());
-  list_installations();
+  list_installations(kMfFamily);
   show_installation_list();
 
   const std::string list = list_line("C:\\B", true, "MfCobol", "06.010") +
@@ -354,9 +384,9 @@ TEST_F(InstallRegisterTest, DamagedRegistersKeepTheirValidRecords) {
     machine.add_file(kMf, c.content);
     bool has_good = c.content.find(good) != std::string::npos;
 
-    find_recorded_folder();
+    const RuntimeFamily& listed_first = find_recorded_folder();
     EXPECT_EQ(update_folder(), has_good ? padded("C:\\GOOD", 80) : std::string(80, ' '));
-    list_installations();
+    list_installations(listed_first);
     std::string list(register_fields.update_list, 4000);
     EXPECT_EQ(list.find(list_line("C:\\GOOD", false, "MfCobol", "06.000")) != std::string::npos,
               has_good);

@@ -12,9 +12,6 @@ bool g_failed_step = false;
 StopHook g_stop_hook = nullptr;
 } // namespace
 
-int32_t pending_exit_code() {
-  return g_pending_exit_code;
-}
 void set_pending_exit_code(int32_t code) {
   g_pending_exit_code = code;
 }

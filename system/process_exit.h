@@ -11,7 +11,6 @@
 
 namespace qov {
 
-int32_t pending_exit_code();
 void set_pending_exit_code(int32_t code);
 
 // The status of a run in which an installation step failed.

@@ -1,7 +1,7 @@
 // Runs our extraction program's host side on host paths:
 //   reredodi_cli ARCHIVE DESTINATION
 // Prints the reason of a failure on standard error and exits with the
-// extraction's result code (zip_extractor.h).
+// extraction's result code (platform/programs/extraction_results.h).
 #include <cstdio>
 
 #include "platform/programs/zip_extractor.h"

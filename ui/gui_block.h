@@ -27,9 +27,6 @@ class GuiBlockView {
 public:
   explicit GuiBlockView(std::span<uint8_t> bytes) : bytes_(bytes) {}
 
-  int16_t return_code() const { return get_le16(bytes_, 0); }
-  void set_return_code(int16_t value) { put_le16(bytes_, 0, value); }
-
   // Header entries, numbered from 1; entry 1 is the header's size in bytes.
   std::size_t header_count() const;
   int16_t header(std::size_t entry) const;

@@ -3,8 +3,9 @@
 // The library has one entry point: a 16-bit function code and a parameter
 // block passed by reference. Its 32-bit result becomes the pending exit code
 // and is never tested. The installer reaches the library only through
-// gui_call(); which library answers is chosen at start (a script back end for
-// tests and tools, a terminal back end for people).
+// gui_call(); which library answers is chosen at start: the answer-file back
+// end (QOV_GUI_SCRIPT) in either build, otherwise the terminal back end on
+// Linux and the Win32 back end in the Windows build.
 #pragma once
 
 #include <cstddef>

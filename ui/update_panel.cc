@@ -70,8 +70,8 @@ bool leaves_update_panel(int16_t key) {
          key == kPsetupOtherVersions;
 }
 
-int16_t run_update_path(const UpdateRegisterSteps& steps) {
-  steps.list_installations();
+int16_t run_update_path(const RuntimeFamily& first_family, const UpdateRegisterSteps& steps) {
+  steps.list_installations(first_family);
   for (;;) {
     clear_panel();
     steps.apply_update_line();

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "install/choice_tables.h"
+
 namespace qov {
 
 // The register operations the update path calls. Tests pass their own
 // recorded installations in their place.
 struct UpdateRegisterSteps {
-  void (*list_installations)();
+  void (*list_installations)(const RuntimeFamily& first);
   void (*apply_update_line)();
   void (*show_installation_list)();
 };
@@ -22,11 +24,13 @@ UpdateRegisterSteps install_register_steps();
 bool leaves_update_panel(int16_t key);
 
 // Shows the proposed installation on the update screen and the list of
-// recorded installations on "PSETUP" until the user leaves the panel. Each
-// change of the selection redraws the update screen and reopens the panel.
-// Leaves `update_folder` set to the selected folder (40 characters, then
-// spaces) and returns the key with which the panel was left, which steers
-// the menus (run_main_menu).
-int16_t run_update_path(const UpdateRegisterSteps& steps = install_register_steps());
+// recorded installations on "PSETUP" until the user leaves the panel; the
+// list starts with the register of `first_family`, the family
+// find_recorded_folder returned. Each change of the selection redraws the
+// update screen and reopens the panel. Leaves `update_folder` set to the
+// selected folder (40 characters, then spaces) and returns the key with
+// which the panel was left, which steers the menus (run_main_menu).
+int16_t run_update_path(const RuntimeFamily& first_family,
+                        const UpdateRegisterSteps& steps = install_register_steps());
 
 } // namespace qov

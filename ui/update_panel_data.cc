@@ -63,9 +63,9 @@ void build(std::span<uint8_t> block) {
     const char* text;
   };
   // Headings stand over the columns of the list lines (columns count from
-  // 1): "Pos" has its middle letter over the Zavod mark. "Linguagem" is two characters wider
-  // than its column, so "Versão" starts one space after it, over the
-  // version's last digits.
+  // 1): "Pos" has its middle letter over the Zavod mark. "Linguagem" is two
+  // characters wider than its column, so "Versão" starts one space after it,
+  // over the version's last digits.
   constexpr auto column = [](std::size_t offset) { return static_cast<int16_t>(offset + 1); };
   for (Heading h : {Heading{column(update_line::kFolder.offset), "Directório"},
                     Heading{column(update_line::kZavod.offset - 1), "Pos"},

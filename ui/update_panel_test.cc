@@ -30,8 +30,10 @@ struct FakeRegister {
   static inline std::vector<std::string> lines;
   static inline std::vector<std::string> applied; // update_line at each drawing
   static inline PanelStore* panels = nullptr;
+  static inline const RuntimeFamily* listed_first = nullptr;
 
-  static void list() {
+  static void list(const RuntimeFamily& first) {
+    listed_first = &first;
     set_text(install_choices.update_folder, "C:\\FOLDER-RECORDED-WITH-MORE-THAN-FORTY-CHARACTERS");
     set_text(install_choices.update_line, lines[0]);
   }
@@ -74,12 +76,14 @@ protected:
     InstallerTest::SetUp();
     FakeRegister::lines = {kApl, kPos};
     FakeRegister::applied.clear();
+    FakeRegister::listed_first = nullptr;
   }
   // The update path on the fake register; the key it returns.
   int16_t update_path() {
     update_key = 0;
     run([this] {
-      update_key = run_update_path({FakeRegister::list, FakeRegister::apply, FakeRegister::show});
+      update_key =
+          run_update_path(kMfFamily, {FakeRegister::list, FakeRegister::apply, FakeRegister::show});
     });
     return update_key;
   }
@@ -116,11 +120,12 @@ TEST_F(UpdatePanelTest, LeavingKeysKeepTheSelectedFolderAndSteerTheMenus) {
     play("key " + std::to_string(key) + "\n");
     update_key = 0;
     EXPECT_EQ(run([this] {
-                update_key =
-                    run_update_path({FakeRegister::list, FakeRegister::apply, FakeRegister::show});
+                update_key = run_update_path(
+                    kRmFamily, {FakeRegister::list, FakeRegister::apply, FakeRegister::show});
               }),
               std::nullopt);
     EXPECT_EQ(update_key, key);
+    EXPECT_EQ(FakeRegister::listed_first, &kRmFamily); // the listing starts where it was told
     EXPECT_EQ(text(install_choices.update_folder), folder_of(kApl));
 
     std::vector<int> codes = gui_codes();
