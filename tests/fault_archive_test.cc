@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/programs/zip_extractor.h"
-#include "platform/programs/zip_writer.h"
+#include "tools/zip_writer.h"
 #include "tests/support/fault_machine.h"
 
 namespace qov::testing {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/programs/zip_writer.h"
+#include "tools/zip_writer.h"
 #include "system/win1252.h"
 #include "tools/demo_cd_bitmaps.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/programs/zip_writer.h"
+#include "tools/zip_writer.h"
 
 namespace {
 

@@ -188,7 +188,7 @@ TEST(ZipExtractor, TakesWindows1252NamesFromItsBlockAndReportsFailures) {
 
   set_text(block.archive, dir / "gone.zip");
   EXPECT_EQ(extractor.extract(block, &error), kExtractMissingArchive);
-  EXPECT_NE(error.find("no such archive"), std::string::npos) << error;
+  EXPECT_EQ(error, "missing archive: not found");
 }
 
 } // namespace
