@@ -10,7 +10,7 @@
 #include "system/fixed_text.h"
 #include "system/win1252.h"
 #include "tests/windows/support/temp_folder.h"
-#include "tests/windows/support/zip_maker.h"
+#include "tests/support/zip_maker.h"
 
 namespace qov {
 namespace {
