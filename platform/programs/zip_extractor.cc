@@ -299,6 +299,14 @@ private:
   size_t open_ = 0;
 };
 
+// The block's name, quoted, for a report.
+std::string quoted_name(const std::string& w1252_name) {
+  std::string out = "\"";
+  out += utf8_from_w1252(w1252_name);
+  out += '"';
+  return out;
+}
+
 } // namespace
 
 std::unique_ptr<ArchiveFile> open_host_archive(const std::string& path, ExtractOutcome* out) {
@@ -346,7 +354,7 @@ std::unique_ptr<ExtractionTarget> HostExtraction::destination(const std::string&
                                                               ExtractOutcome* out) {
   auto path = name.empty() ? std::nullopt : names_.for_create(name);
   if (!path) {
-    *out = extraction_failure(kExtractNoDestination, "\"" + utf8_from_w1252(name) + "\"");
+    *out = extraction_failure(kExtractNoDestination, quoted_name(name));
     return nullptr;
   }
   return host_target(*path);

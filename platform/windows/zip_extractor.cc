@@ -100,6 +100,39 @@ FILETIME file_time(const EntryTime& t) {
 
 std::atomic<unsigned> temp_serial{0};
 
+// Where the name really leads, links resolved: "" when it cannot be
+// opened.
+std::wstring final_path(const std::wstring& name) {
+  HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return {};
+  std::wstring out(1024, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()), 0);
+  CloseHandle(h);
+  out.resize(n < out.size() ? n : 0);
+  return out;
+}
+
+bool same_name(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether an existing name below a folder is a link: a reparse point
+// (symbolic link, junction), or a name that leads elsewhere than into the
+// folder (as links of the host's file system do under Wine).
+bool is_link(const std::wstring& name, DWORD attributes, const std::wstring& folder_final) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return true;
+  std::wstring leads = final_path(name);
+  if (leads.empty() || folder_final.empty())
+    return true;
+  std::wstring last = name.substr(name.find_last_of(L'\\') + 1);
+  std::wstring expected = folder_final + (folder_final.back() == L'\\' ? L"" : L"\\") + last;
+  return !same_name(leads, expected);
+}
+
 class WindowsPlacement : public FilePlacement {
 public:
   WindowsPlacement(std::wstring folder, std::wstring target, std::string name)
@@ -186,8 +219,12 @@ public:
   explicit WindowsTarget(std::wstring destination) { folders_.push_back(std::move(destination)); }
 
   bool open_destination(std::string* why) override {
-    if (make_folders(folders_[0]) && is_folder(folders_[0]))
+    // The destination itself may be a link: what lies below it is compared
+    // with where it really leads.
+    if (make_folders(folders_[0]) && is_folder(folders_[0])) {
+      finals_.push_back(final_path(folders_[0]));
       return true;
+    }
     *why = "cannot create the destination folder " + utf8_from_wide(folders_[0]) + ": " +
            error_text(GetLastError());
     return false;
@@ -207,10 +244,11 @@ public:
       a = GetFileAttributesW(path.c_str());
     }
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        is_link(path, a, finals_[parent])) {
       *why = "cannot create folder " + name + ": " + kInTheWay;
       return false;
     }
+    finals_.push_back(final_path(path));
     folders_.push_back(std::move(path));
     *made = folders_.size() - 1;
     return true;
@@ -220,12 +258,13 @@ public:
                                             std::string* why) override {
     std::wstring target = inside(folders_[folder], name);
     DWORD a = GetFileAttributesW(target.c_str());
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      *why = "cannot write " + name + ": " + kInTheWay;
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      *why = "file " + name + " would replace a folder";
       return nullptr;
     }
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      *why = "file " + name + " would replace a folder";
+    if (a != INVALID_FILE_ATTRIBUTES && is_link(target, a, finals_[folder])) {
+      *why = "cannot write " + name + ": " + kInTheWay;
       return nullptr;
     }
     return std::make_unique<WindowsPlacement>(folders_[folder], std::move(target), name);
@@ -233,7 +272,16 @@ public:
 
 private:
   std::vector<std::wstring> folders_;
+  std::vector<std::wstring> finals_; // where each folder really is
 };
+
+// The block's name, quoted, for a report.
+std::string quoted_name(const std::string& w1252_name) {
+  std::string out = "\"";
+  out += utf8_from_w1252(w1252_name);
+  out += '"';
+  return out;
+}
 
 } // namespace
 
@@ -261,7 +309,7 @@ std::unique_ptr<ExtractionTarget> WindowsExtraction::destination(const std::stri
   std::wstring full = name.empty() ? std::wstring() : full_name(wide_from_w1252(name));
   std::size_t root = root_length(full);
   if (root == 0 || !is_folder(full.substr(0, root))) {
-    *out = extraction_failure(kExtractNoDestination, "\"" + utf8_from_w1252(name) + "\"");
+    *out = extraction_failure(kExtractNoDestination, quoted_name(name));
     return nullptr;
   }
   while (full.size() > root && full.back() == L'\\')
