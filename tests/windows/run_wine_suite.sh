@@ -68,7 +68,8 @@ echo "   $((SECONDS - started)) s"
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== building (Linux build/ and Windows build-windows/)"
 { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-  cmake --build build -j "$jobs" --target qov-setup demo_cd; } || abort "the Linux build failed"
+  cmake --build build -j "$jobs" --target qov-setup demo_cd make_scenario_archive \
+    make_bench_archives; } || abort "the Linux build failed"
 { cmake -S . -B build-windows --no-warn-unused-cli \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build build-windows -j "$jobs"; } || abort "the Windows build failed"
@@ -257,6 +258,9 @@ forget_installations
 play cancel cancel.txt cd -
 forget_installations
 play search search.txt temp -
+
+source tests/windows/extraction_scenarios.sh
+run_extraction_scenarios
 
 source tests/windows/screenshots.sh
 take_screenshots
