@@ -67,11 +67,11 @@ read_pattern() { # LOG
       sub(/^[0-9]+ +/, "", line)
       if (line !~ /^(read|pread64|lseek)\(/) next
       if (index(line, "<" path ">") == 0 && index(line, "<" runtime ">") == 0) next
-      match(line, /\(([0-9]+)</, m); fd = m[1]
-      match(line, /= -?[0-9]+/); ret = substr(line, RSTART + 2, RLENGTH - 2) + 0
+      s = substr(line, index(line, "(") + 1); fd = substr(s, 1, index(s, "<") - 1)
+      r = line; sub(/.*\) = /, "", r); ret = r + 0
       if (line ~ /^lseek/) { pos[fd] = ret; next }
       if (ret <= 0) next
-      if (line ~ /^pread64/) { match(line, /, [0-9]+\)/); at = substr(line, RSTART + 2, RLENGTH - 3) + 0 }
+      if (line ~ /^pread64/) { o = line; sub(/\) = .*$/, "", o); sub(/.*, /, "", o); at = o + 0 }
       else { at = pos[fd] + 0; pos[fd] = at + ret }
       track(fd, at, ret)
     }
