@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string zip = qov::testing::make_zip({{"QOVEXEMF/SP2IMA32.DLL", "run-time"}, kind->second});
-  std::ofstream(argv[2], std::ios::binary).write(zip.data(), static_cast<std::streamsize>(zip.size()));
+  std::ofstream(argv[2], std::ios::binary)
+      .write(zip.data(), static_cast<std::streamsize>(zip.size()));
   return 0;
 }

@@ -12,8 +12,8 @@
 
 #include "system/fixed_text.h"
 #include "system/win1252.h"
-#include "tests/windows/support/temp_folder.h"
 #include "tests/support/zip_maker.h"
+#include "tests/windows/support/temp_folder.h"
 
 namespace qov {
 namespace {
