@@ -137,7 +137,7 @@ private:
 
 // One file for the workers: its compressed data arrives in chunks.
 struct Job {
-  size_t index = 0; // in archive order, to report the first failure
+  size_t seq = 0; // the files in the order they are read (and put in place)
   const ZipEntry* entry = nullptr;
   const CheckedEntry* checked = nullptr;
   std::unique_ptr<FilePlacement> placement;
@@ -145,31 +145,43 @@ struct Job {
   bool complete = false; // every chunk has been queued
 };
 
-// The state the reading thread and the workers share.
+constexpr size_t kNoStop = static_cast<size_t>(-1);
+
+// The state the reading thread and the workers share. Files are put in
+// place in the order they are read, so an extraction that stops has written
+// exactly the files before the failure, whatever the threads' timing.
 class Pipeline {
 public:
   // Reading thread: waits until `bytes` more fit the budget (or nothing is
   // held), calling `tick` now and then. False when the extraction stops.
   template <typename Tick> bool reserve(size_t bytes, Tick&& tick) {
     std::unique_lock lock(mutex_);
-    while (!stop_ && held_ > 0 && held_ + bytes > kBudget) {
+    while (stop_at_ == kNoStop && held_ > 0 && held_ + bytes > kBudget) {
       lock.unlock();
       tick();
       lock.lock();
       reader_wait_.wait_for(lock, kProgressInterval);
     }
-    if (stop_)
+    if (stop_at_ != kNoStop)
       return false;
     held_ += bytes;
     return true;
   }
 
+  // Reading thread: a new file, numbered in reading order; its share of
+  // the budget is reserved.
   void add_job(std::shared_ptr<Job> job) {
     {
       std::lock_guard lock(mutex_);
+      job->seq = made_++;
       waiting_.push_back(std::move(job));
     }
     worker_wait_.notify_one();
+  }
+
+  size_t jobs_made() {
+    std::lock_guard lock(mutex_);
+    return made_;
   }
 
   void add_chunk(Job& job, std::vector<uint8_t> chunk, bool last) {
@@ -182,23 +194,18 @@ public:
     worker_wait_.notify_all();
   }
 
-  // No more jobs will come.
-  void close() {
+  // Records a failure at the file `seq` (or, from the reading thread,
+  // before the next file): that file and the ones after it are abandoned.
+  void fail(size_t seq, ExtractOutcome out) {
     {
       std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    worker_wait_.notify_all();
-  }
-
-  // Records a failure and stops the extraction.
-  void fail(size_t index, ExtractOutcome out) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!failure_ || index < failure_->first)
-        failure_ = std::make_pair(index, std::move(out));
-      stop_ = true;
-      waiting_.clear();
+      if (!failure_ || seq < failure_->first)
+        failure_ = std::make_pair(seq, std::move(out));
+      stop_at_ = std::min(stop_at_, seq);
+      while (!waiting_.empty() && waiting_.back()->seq >= stop_at_) {
+        drop(*waiting_.back());
+        waiting_.pop_back();
+      }
     }
     worker_wait_.notify_all();
     reader_wait_.notify_all();
@@ -206,14 +213,14 @@ public:
 
   bool stopped() {
     std::lock_guard lock(mutex_);
-    return stop_;
+    return stop_at_ != kNoStop;
   }
 
   // Worker: the next job, or nothing when the work is over.
   std::shared_ptr<Job> next_job() {
     std::unique_lock lock(mutex_);
-    worker_wait_.wait(lock, [&] { return stop_ || closed_ || !waiting_.empty(); });
-    if (stop_ || waiting_.empty())
+    worker_wait_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
+    if (waiting_.empty())
       return nullptr;
     std::shared_ptr<Job> job = std::move(waiting_.front());
     waiting_.pop_front();
@@ -221,11 +228,12 @@ public:
   }
 
   // Worker: the job's next chunk; an empty one when the data is complete;
-  // nothing when the extraction stops.
+  // nothing when the job is abandoned.
   std::optional<std::vector<uint8_t>> next_chunk(Job& job) {
     std::unique_lock lock(mutex_);
-    worker_wait_.wait(lock, [&] { return stop_ || job.complete || !job.chunks.empty(); });
-    if (stop_)
+    worker_wait_.wait(lock,
+                      [&] { return job.seq >= stop_at_ || job.complete || !job.chunks.empty(); });
+    if (job.seq >= stop_at_)
       return std::nullopt;
     if (job.chunks.empty())
       return std::vector<uint8_t>();
@@ -242,12 +250,26 @@ public:
     reader_wait_.notify_all();
   }
 
-  void file_done() {
+  // Worker: waits until the files read before this one are in place; false
+  // when the job is abandoned instead.
+  bool my_turn(const Job& job) {
+    std::unique_lock lock(mutex_);
+    worker_wait_.wait(lock, [&] { return job.seq >= stop_at_ || placed_ == job.seq; });
+    return job.seq < stop_at_;
+  }
+
+  // Worker: the job is over, its file put in place or not.
+  void finished(Job& job, bool placed) {
     {
       std::lock_guard lock(mutex_);
-      files_done_ += 1;
+      drop(job);
+      if (placed) {
+        placed_ += 1;
+        files_done_ += 1;
+      }
     }
-    release(kJobShare);
+    worker_wait_.notify_all();
+    reader_wait_.notify_all();
   }
 
   void wrote(uint64_t bytes) {
@@ -260,18 +282,20 @@ public:
     return {bytes_done_, files_done_};
   }
 
-  // Reading thread: waits for the workers to finish, calling `tick`.
-  template <typename Tick> void wait_idle(std::vector<std::thread>& workers, Tick&& tick) {
+  // Reading thread, after the last file: waits for the workers to finish,
+  // calling `tick`, and ends them.
+  template <typename Tick> void finish(std::vector<std::thread>& workers, Tick&& tick) {
     {
       std::unique_lock lock(mutex_);
-      while (!stop_ && (held_ > 0 || !waiting_.empty())) {
+      closed_ = true;
+      worker_wait_.notify_all();
+      while (over_ < made_) {
         lock.unlock();
         tick();
         lock.lock();
         reader_wait_.wait_for(lock, kProgressInterval);
       }
     }
-    close();
     for (std::thread& t : workers)
       t.join();
   }
@@ -284,11 +308,22 @@ public:
   }
 
 private:
+  // Gives back what the job holds of the budget (the lock is held).
+  void drop(Job& job) {
+    for (const std::vector<uint8_t>& chunk : job.chunks)
+      held_ -= chunk.size();
+    job.chunks.clear();
+    held_ -= kJobShare;
+    over_ += 1;
+  }
+
   std::mutex mutex_;
   std::condition_variable worker_wait_, reader_wait_;
   std::deque<std::shared_ptr<Job>> waiting_;
   size_t held_ = 0;
-  bool closed_ = false, stop_ = false;
+  size_t made_ = 0, over_ = 0, placed_ = 0;
+  size_t stop_at_ = kNoStop;
+  bool closed_ = false;
   uint64_t bytes_done_ = 0, files_done_ = 0;
   std::optional<std::pair<size_t, ExtractOutcome>> failure_;
 };
@@ -304,9 +339,9 @@ public:
       inflateEnd(&z_);
   }
 
-  // Nothing on success, else the failure; *stopped when the extraction
-  // stopped for another file's failure.
-  std::optional<ExtractOutcome> run(bool* stopped) {
+  // Nothing when the file was put in place or abandoned (*abandoned), else
+  // the failure.
+  std::optional<ExtractOutcome> run(bool* abandoned) {
     std::string why;
     if (!job_.placement->open(&why))
       return extraction_failure(kExtractWriteFailure, why);
@@ -318,7 +353,7 @@ public:
     for (;;) {
       std::optional<std::vector<uint8_t>> chunk = pipeline_.next_chunk(job_);
       if (!chunk) {
-        *stopped = true;
+        *abandoned = true;
         return std::nullopt;
       }
       if (chunk->empty())
@@ -334,6 +369,10 @@ public:
       return damaged(quoted(job_.checked->name) + " is shorter than its size");
     if (crc_ != entry_.crc)
       return damaged("CRC mismatch in " + quoted(job_.checked->name));
+    if (!pipeline_.my_turn(job_)) {
+      *abandoned = true;
+      return std::nullopt;
+    }
     if (!job_.placement->commit({entry_.unix_mtime, entry_.dos_date, entry_.dos_time}, &why))
       return extraction_failure(kExtractWriteFailure, why);
     return std::nullopt;
@@ -387,14 +426,12 @@ private:
 void work(Pipeline& pipeline) {
   std::vector<uint8_t> output(kOutput);
   while (std::shared_ptr<Job> job = pipeline.next_job()) {
-    bool stopped = false;
-    std::optional<ExtractOutcome> out = FileWork(pipeline, *job, output).run(&stopped);
+    bool abandoned = false;
+    std::optional<ExtractOutcome> out = FileWork(pipeline, *job, output).run(&abandoned);
     job->placement.reset(); // removes the temporary file unless it was put in place
     if (out)
-      pipeline.fail(job->index, std::move(*out));
-    if (out || stopped)
-      return;
-    pipeline.file_done();
+      pipeline.fail(job->seq, std::move(*out));
+    pipeline.finished(*job, !out && !abandoned);
   }
 }
 
@@ -484,7 +521,7 @@ public:
       uint64_t next = k + 1 < plan_.order.size() ? plan_.entries[plan_.order[k + 1]].local_offset
                                                  : plan_.data_end;
       if (auto failure = entry(i, next))
-        pipeline_.fail(i, std::move(*failure));
+        pipeline_.fail(pipeline_.jobs_made(), std::move(*failure));
       tick();
     }
   }
@@ -517,7 +554,6 @@ private:
     if (c.folder)
       return std::nullopt; // a folder's data, if any, is not read
     auto job = std::make_shared<Job>();
-    job->index = i;
     job->entry = &e;
     job->checked = &c;
     job->placement = target_.place_file(folder, c.parts.back(), &why);
@@ -574,7 +610,8 @@ private:
       std::vector<uint8_t> chunk(n);
       if (!in_.read(chunk)) {
         pipeline_.release(n);
-        return damaged("cannot read the data of " + quoted(c.name));
+        pipeline_.fail(job.seq, damaged("cannot read the data of " + quoted(c.name)));
+        return std::nullopt;
       }
       left -= n;
       pipeline_.add_chunk(job, std::move(chunk), left == 0);
@@ -636,7 +673,7 @@ ExtractOutcome extract_archive(ArchiveFile& archive, ExtractionTarget& target,
   }
   Reader reader(*p, file, target, pipeline, progress);
   reader.run();
-  pipeline.wait_idle(workers, [&] { reader.tick(); });
+  pipeline.finish(workers, [&] { reader.tick(); });
   if (auto failure = pipeline.failure())
     return *failure;
   reader.tick();

@@ -10,9 +10,10 @@
 //    folders. The files' data goes, through a bounded amount of memory, to
 //    worker threads (one per core) that inflate it, check its size and CRC,
 //    and write it beside its target, putting it in place when complete.
-// 3. On damage or a write failure the extraction stops: files already put in
-//    place stay, complete; no partial or temporary file is left; the
-//    failure reported is the first one in archive order.
+// 3. Files are put in place in archive order. On damage or a write failure
+//    the extraction stops: exactly the files before the failure are in
+//    place, complete, whatever the threads' timing; no partial or temporary
+//    file is left.
 #pragma once
 
 #include <cstdint>

@@ -247,6 +247,32 @@ TEST_F(ExtractionCoreTest, ReadsEveryByteOnceAndTheEntriesInOrder) {
   EXPECT_LE(backward, 2u);
 }
 
+// Whatever the threads' timing, a failed extraction has put in place
+// exactly the files before the failure in archive order.
+TEST_F(ExtractionCoreTest, AFailureLeavesExactlyTheFilesBeforeIt) {
+  std::vector<ZipItem> items;
+  for (int i = 0; i < 40; ++i)
+    items.push_back({"f" + std::to_string(100 + i), noise(20000 + i * 3000, i), i % 2 == 0});
+  std::string zip = make_zip(items);
+  // The CRC of file 25 in its local header and the directory.
+  std::string name = "f125";
+  for (size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1)) {
+    bool central = zip.compare(at - 46, 4, "PK\x01\x02") == 0;
+    zip[at - (central ? 46 : 30) + (central ? 16 : 14)] ^= 1;
+  }
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dest());
+    ExtractOutcome out = extract(zip);
+    EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+    EXPECT_NE(out.reason.find("CRC mismatch in \"f125\""), std::string::npos) << out.reason;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 25; ++i)
+      expected.push_back("f" + std::to_string(100 + i));
+    EXPECT_EQ(tree_of(dest()), expected);
+  }
+}
+
 class LogProgress : public ExtractionProgress {
 public:
   void begin(const std::string& a, uint64_t bytes, uint64_t files) override {

@@ -259,11 +259,11 @@ play cancel cancel.txt cd -
 forget_installations
 play search search.txt temp -
 
-source tests/windows/extraction_scenarios.sh
-run_extraction_scenarios
-
 source tests/windows/screenshots.sh
 take_screenshots
+
+source tests/windows/extraction_scenarios.sh
+run_extraction_scenarios
 
 if [ "$failures" -ne 0 ]; then
   summary "FAILED: $failures of $((passes + failures)) checks (results in $results)"
