@@ -206,6 +206,11 @@ public:
         drop(*waiting_.back());
         waiting_.pop_back();
       }
+      // Complete files after the failure are not put in place.
+      for (auto it = ready_.lower_bound(stop_at_); it != ready_.end(); it = ready_.erase(it)) {
+        drop(*it->second);
+        it->second->placement.reset();
+      }
     }
     worker_wait_.notify_all();
     reader_wait_.notify_all();
@@ -250,25 +255,49 @@ public:
     reader_wait_.notify_all();
   }
 
-  // Worker: waits until the files read before this one are in place; false
-  // when the job is abandoned instead.
-  bool my_turn(const Job& job) {
+  // Worker: the job's file is complete beside its target. It is put in
+  // place once every file read before it is: by this worker now, or later
+  // by the worker that completes the files before it. The worker never
+  // waits for that, so both cores keep inflating.
+  void ready(std::shared_ptr<Job> job) {
     std::unique_lock lock(mutex_);
-    worker_wait_.wait(lock, [&] { return job.seq >= stop_at_ || placed_ == job.seq; });
-    return job.seq < stop_at_;
+    if (job->seq >= stop_at_) {
+      drop(*job);
+      job->placement.reset();
+      return;
+    }
+    ready_.emplace(job->seq, std::move(job));
+    if (placing_)
+      return;
+    placing_ = true;
+    for (auto next = ready_.find(placed_); next != ready_.end() && placed_ < stop_at_;
+         next = ready_.find(placed_)) {
+      std::shared_ptr<Job> turn = std::move(next->second);
+      ready_.erase(next);
+      lock.unlock();
+      std::string why;
+      const ZipEntry& e = *turn->entry;
+      bool put = turn->placement->commit({e.unix_mtime, e.dos_date, e.dos_time}, &why);
+      turn->placement.reset();
+      if (!put)
+        fail(turn->seq, extraction_failure(kExtractWriteFailure, why));
+      lock.lock();
+      drop(*turn);
+      if (!put)
+        break;
+      placed_ += 1;
+      files_done_ += 1;
+    }
+    placing_ = false;
+    reader_wait_.notify_all();
   }
 
-  // Worker: the job is over, its file put in place or not.
-  void finished(Job& job, bool placed) {
+  // Worker: the job failed or was abandoned.
+  void finished(Job& job) {
     {
       std::lock_guard lock(mutex_);
       drop(job);
-      if (placed) {
-        placed_ += 1;
-        files_done_ += 1;
-      }
     }
-    worker_wait_.notify_all();
     reader_wait_.notify_all();
   }
 
@@ -320,6 +349,8 @@ private:
   std::mutex mutex_;
   std::condition_variable worker_wait_, reader_wait_;
   std::deque<std::shared_ptr<Job>> waiting_;
+  std::map<size_t, std::shared_ptr<Job>> ready_; // complete, waiting for their turn
+  bool placing_ = false;
   size_t held_ = 0;
   size_t made_ = 0, over_ = 0, placed_ = 0;
   size_t stop_at_ = kNoStop;
@@ -339,8 +370,8 @@ public:
       inflateEnd(&z_);
   }
 
-  // Nothing when the file was put in place or abandoned (*abandoned), else
-  // the failure.
+  // Nothing when the file is complete beside its target or was abandoned
+  // (*abandoned), else the failure.
   std::optional<ExtractOutcome> run(bool* abandoned) {
     std::string why;
     if (!job_.placement->open(&why))
@@ -369,12 +400,6 @@ public:
       return damaged(quoted(job_.checked->name) + " is shorter than its size");
     if (crc_ != entry_.crc)
       return damaged("CRC mismatch in " + quoted(job_.checked->name));
-    if (!pipeline_.my_turn(job_)) {
-      *abandoned = true;
-      return std::nullopt;
-    }
-    if (!job_.placement->commit({entry_.unix_mtime, entry_.dos_date, entry_.dos_time}, &why))
-      return extraction_failure(kExtractWriteFailure, why);
     return std::nullopt;
   }
 
@@ -428,10 +453,14 @@ void work(Pipeline& pipeline) {
   while (std::shared_ptr<Job> job = pipeline.next_job()) {
     bool abandoned = false;
     std::optional<ExtractOutcome> out = FileWork(pipeline, *job, output).run(&abandoned);
-    job->placement.reset(); // removes the temporary file unless it was put in place
+    if (!out && !abandoned) {
+      pipeline.ready(std::move(job));
+      continue;
+    }
+    job->placement.reset(); // removes the temporary file
     if (out)
       pipeline.fail(job->seq, std::move(*out));
-    pipeline.finished(*job, !out && !abandoned);
+    pipeline.finished(*job);
   }
 }
 
