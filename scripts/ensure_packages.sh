@@ -3,7 +3,7 @@
 QOV_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev
-  libarchive-dev
+  libarchive-dev zlib1g-dev
   libncurses-dev tmux
   libfreetype-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev

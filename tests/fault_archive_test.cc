@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "platform/programs/zip_extractor.h"
-#include "platform/programs/zip_writer.h"
 #include "tests/support/fault_machine.h"
+#include "tools/zip_writer.h"
 
 namespace qov::testing {
 namespace {

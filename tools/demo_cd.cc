@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/programs/zip_writer.h"
 #include "system/win1252.h"
 #include "tools/demo_cd_bitmaps.h"
+#include "tools/zip_writer.h"
 
 namespace qov::demo {
 namespace {

@@ -1,17 +1,18 @@
 // Writes the archive set of the extraction benchmark: make_bench_archives
-// FOLDER [MIB]. About MIB MiB (default 200) of file data in 8 ZIP archives of
-// 400 files each, in nested folders, half of the files deflated and half
-// stored, with contents that deflate shrinks by about half.
+// FOLDER [MIB [ARCHIVES]]. About MIB MiB (default 200) of file data in
+// ARCHIVES ZIP archives (default 8) of 3200 files altogether, in nested
+// folders, half of the files deflated and half stored, with contents that
+// deflate shrinks by about half.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/programs/zip_writer.h"
+#include "tools/zip_writer.h"
 
 namespace {
 
-constexpr int kArchives = 8;
-constexpr int kFilesPerArchive = 400;
+constexpr int kFiles = 3200;
 
 struct Random {
   uint64_t state;
@@ -47,16 +48,18 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const double mib = argc > 2 ? std::atof(argv[2]) : 200.0;
-  const size_t mean = static_cast<size_t>(mib * 1048576 / (kArchives * kFilesPerArchive));
+  const int archives = argc > 3 ? std::max(1, std::atoi(argv[3])) : 8;
+  const int files_per_archive = kFiles / archives;
+  const size_t mean = static_cast<size_t>(mib * 1048576 / kFiles);
   Random r{42};
-  for (int a = 0; a < kArchives; ++a) {
+  for (int a = 0; a < archives; ++a) {
     qov::ZipWriter zip;
     std::string path = folder + "/bench" + std::to_string(a) + ".zip";
     if (!zip.open(path)) {
       std::fprintf(stderr, "make_bench_archives: %s: %s\n", path.c_str(), zip.error().c_str());
       return 1;
     }
-    for (int f = 0; f < kFilesPerArchive; ++f) {
+    for (int f = 0; f < files_per_archive; ++f) {
       std::string name = "DADOS/A" + std::to_string(a) + "/D" + std::to_string(f % 20) + "/F" +
                          std::to_string(f) + ".DAT";
       size_t size = mean / 2 + r.next() % mean;

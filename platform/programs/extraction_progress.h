@@ -1,6 +1,10 @@
 // What a front end shows while REREDODI works: the archive's name, a
 // progress bar, and a notice that the user dismisses when an archive could
 // not be extracted.
+//
+// Every call comes on the thread that called Extractor::extract(). The
+// archive name is the extraction block's (Windows-1252); the reason is
+// UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +15,16 @@ namespace qov {
 class ExtractionProgress {
 public:
   virtual ~ExtractionProgress() = default;
-  // An archive starts; total is its uncompressed size in bytes (0 if unknown).
-  virtual void begin(const std::string& archive, uint64_t total) = 0;
-  // Bytes written so far for this archive.
-  virtual void advance(uint64_t done) = 0;
+  // An archive starts: its files' uncompressed size in bytes and their
+  // number (folders are not counted).
+  virtual void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files) = 0;
+  // Bytes and files written so far for this archive; both only grow.
+  virtual void advance(uint64_t bytes_done, uint64_t files_done) = 0;
+  // Only after a successful extraction.
   virtual void end() = 0;
-  // The archive could not be extracted; returns when the user has seen it.
+  // Instead of end() when the archive could not be extracted, also without
+  // begin() when it could not even be opened; returns when the user has
+  // seen it.
   virtual void failure(const std::string& archive, const std::string& reason) = 0;
 };
 

@@ -1,34 +1,30 @@
-// REREDODI, our stand-in for the maker's extraction program: takes the
-// extraction block's Windows names, resolves them on the machine and
-// unpacks the ZIP archive into the destination (zip_extractor.h has the
-// result codes).
-//
-// Every failure is reported, although the installer never examines the
-// result: one line on standard error naming the archive and the reason, the
-// reason in *error (which the installer's trace records), and the progress
-// sink's failure notice when there is one.
+// REREDODI, our stand-in for the maker's extraction program, on the POSIX
+// machine: the block's Windows names are resolved through the machine and
+// the archive is extracted by the common core (extraction_core.h), which
+// also reports every failure.
 #pragma once
 
 #include <string>
 
 #include "platform/host_names.h"
-#include "platform/programs/extraction_progress.h"
-#include "platform/programs/helper_programs.h"
+#include "platform/programs/extraction_core.h"
+#include "platform/programs/zip_extractor.h"
 
 namespace qov {
 
 class ReredodiExtractor : public Extractor {
 public:
   explicit ReredodiExtractor(HostNames& names, ExtractionProgress* progress = nullptr)
-      : names_(names), progress_(progress) {}
+      : host_(names), reredodi_(host_, progress) {}
 
-  int32_t extract(ExtractionBlock& block, std::string* error) override;
-
-  void set_progress(ExtractionProgress* progress) { progress_ = progress; }
+  int32_t extract(ExtractionBlock& block, std::string* error) override {
+    return reredodi_.extract(block, error);
+  }
+  void set_progress(ExtractionProgress* progress) { reredodi_.set_progress(progress); }
 
 private:
-  HostNames& names_;
-  ExtractionProgress* progress_;
+  HostExtraction host_;
+  Reredodi reredodi_;
 };
 
 } // namespace qov

@@ -6,9 +6,9 @@
 
 #include "platform/programs/reredodi_test_machine.h"
 #include "platform/programs/zip_extractor.h"
-#include "platform/programs/zip_writer.h"
 #include "system/fixed_text.h"
 #include "system/win1252.h"
+#include "tools/zip_writer.h"
 
 namespace qov {
 namespace {
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 class CountingProgress : public ExtractionProgress {
 public:
-  void begin(const std::string&, uint64_t) override {}
-  void advance(uint64_t) override {}
+  void begin(const std::string&, uint64_t, uint64_t) override {}
+  void advance(uint64_t, uint64_t) override {}
   void end() override {}
   void failure(const std::string& archive, const std::string& reason) override {
     failures.push_back(archive + " | " + reason);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host_names.h"
-#include "platform/programs/zip_host_tree.h"
+#include "platform/programs/zip_entry_rules.h"
 
 namespace qov::testing {
 
@@ -75,7 +75,7 @@ private:
   std::optional<std::string> resolve(const std::string& name) {
     if (name.size() < 2 || name[1] != ':')
       return std::nullopt;
-    fs::path path = root_ / fold_case(name.substr(0, 1));
+    fs::path path = root_ / fold_name(name.substr(0, 1));
     if (!fs::is_directory(path))
       return std::nullopt;
     std::stringstream parts(name.substr(2));
@@ -92,7 +92,7 @@ private:
   static std::optional<std::string> match(const fs::path& folder, const std::string& part) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec))
-      if (fold_case(e.path().filename().string()) == fold_case(part))
+      if (fold_name(e.path().filename().string()) == fold_name(part))
         return e.path().filename().string();
     return std::nullopt;
   }

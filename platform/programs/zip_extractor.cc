@@ -1,268 +1,363 @@
 #include "platform/programs/zip_extractor.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <ctime>
+#include <map>
 #include <vector>
 
-#include "platform/programs/zip_entry_name.h"
-#include "platform/programs/zip_host_tree.h"
-#include "platform/programs/zip_name_guard.h"
+#include "platform/programs/zip_entry_rules.h"
+#include "system/win1252.h"
 
 namespace qov {
 namespace {
 
-// libarchive reads the file in blocks of these sizes; with its inflate
-// window and our listings, memory stays at a few MiB whatever the archive
-// holds. The header pass reads one small block at each entry's local header,
-// the data pass streams through large ones.
-constexpr size_t kHeaderBlock = 4 * 1024;
-constexpr size_t kDataBlock = 128 * 1024;
+// Folder handles kept open for the folders in use; beyond this many the
+// older ones are closed and opened again when needed.
+constexpr size_t kOpenFolders = 128;
+constexpr const char* kInTheWay = "a file or link of that name is in the way";
 
-struct ReaderFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using Reader = std::unique_ptr<archive, ReaderFree>;
-
-struct PlannedEntry {
-  std::string name;
-  std::vector<std::string> parts;
-  bool folder;
-};
-
-ExtractOutcome failed(int32_t code, const std::string& reason) {
-  static const char* const kKinds[] = {"",
-                                       "missing archive",
-                                       "damaged archive",
-                                       "unsafe archive",
-                                       "write failure",
-                                       "destination unreachable",
-                                       "unknown function"};
-  return {code, std::string(kKinds[code]) + ": " + reason};
+std::string error_text(int error) {
+  return std::strerror(error);
 }
 
-std::string libarchive_error(archive* a) {
-  const char* text = archive_error_string(a);
-  return text != nullptr ? text : "unreadable ZIP data";
-}
-
-std::string entry_name(archive_entry* e) {
-  const char* name = archive_entry_pathname_utf8(e);
-  if (name == nullptr)
-    name = archive_entry_pathname(e);
-  return name != nullptr ? name : "";
-}
-
-// Opens the archive with the seekable ZIP reader, which goes by the central
-// directory: a file cut short loses it and is refused here.
-Reader open_archive(const std::string& path, size_t block, ExtractOutcome* out) {
-  Reader r(archive_read_new());
-  archive_read_support_format_zip_seekable(r.get());
-  if (archive_read_open_filename(r.get(), path.c_str(), block) != ARCHIVE_OK) {
-    *out = failed(kExtractDamagedArchive, libarchive_error(r.get()));
-    return nullptr;
-  }
-  return r;
-}
-
-// The reason an entry of this kind cannot be extracted, or nullptr.
-const char* refused_kind(archive_entry* e) {
-  if (archive_entry_hardlink(e) != nullptr || archive_entry_symlink(e) != nullptr ||
-      archive_entry_filetype(e) == AE_IFLNK)
-    return "link entry";
-  mode_t type = archive_entry_filetype(e);
-  if (type != AE_IFREG && type != AE_IFDIR)
-    return "device or fifo entry";
-  return nullptr;
-}
-
-// First pass: reads every header and checks it; nothing is written.
-ExtractOutcome plan(archive* a, std::vector<PlannedEntry>* entries, uint64_t* total) {
-  archive_entry* e = nullptr;
-  for (;;) {
-    int r = archive_read_next_header(a, &e);
-    if (r == ARCHIVE_EOF)
-      return {};
-    if (r != ARCHIVE_OK)
-      return failed(kExtractDamagedArchive, libarchive_error(a));
-    std::string name = entry_name(e);
-    std::string why;
-    auto parts = safe_entry_path(name, &why);
-    if (!parts)
-      return failed(kExtractUnsafeArchive, why + ": \"" + name + "\"");
-    if (const char* kind = refused_kind(e))
-      return failed(kExtractUnsafeArchive, std::string(kind) + ": \"" + name + "\"");
-    if (archive_entry_is_encrypted(e))
-      return failed(kExtractDamagedArchive, "encrypted entry: \"" + name + "\"");
-    bool folder = archive_entry_filetype(e) == AE_IFDIR;
-    if (!folder && archive_entry_size_is_set(e))
-      *total += static_cast<uint64_t>(archive_entry_size(e));
-    entries->push_back({std::move(name), std::move(*parts), folder});
-  }
-}
-
-class Writer {
+class HostArchive : public ArchiveFile {
 public:
-  Writer(archive* a, HostTree& tree, ExtractionProgress* progress)
-      : archive_(a), tree_(tree), progress_(progress) {}
-
-  ExtractOutcome file(const PlannedEntry& entry, archive_entry* e);
-  uint64_t done() const { return done_; }
-
-private:
-  ExtractOutcome stream(int fd, const std::string& name);
-
-  archive* archive_;
-  HostTree& tree_;
-  ExtractionProgress* progress_;
-  uint64_t done_ = 0;
-  unsigned temp_serial_ = 0;
-};
-
-ExtractOutcome Writer::stream(int fd, const std::string& name) {
-  for (;;) {
-    const void* data = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    int r = archive_read_data_block(archive_, &data, &size, &offset);
-    if (r == ARCHIVE_EOF)
-      return {};
-    // libarchive reports a bad CRC as a warning; for us it is damage.
-    if (r != ARCHIVE_OK)
-      return failed(kExtractDamagedArchive, "\"" + name + "\": " + libarchive_error(archive_));
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-      ssize_t n = ::pwrite(fd, p, size, offset);
+  HostArchive(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~HostArchive() override { ::close(fd_); }
+  uint64_t size() const override { return size_; }
+  bool read_at(uint64_t offset, std::span<uint8_t> data) override {
+    while (!data.empty()) {
+      ssize_t n = ::pread(fd_, data.data(), data.size(), static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR)
         continue;
       if (n <= 0)
-        return failed(kExtractWriteFailure, "\"" + name + "\": " + std::strerror(errno));
-      p += n;
-      size -= static_cast<size_t>(n);
-      offset += n;
-      done_ += static_cast<uint64_t>(n);
+        return false;
+      data = data.subspan(static_cast<size_t>(n));
+      offset += static_cast<uint64_t>(n);
     }
-    if (progress_ != nullptr)
-      progress_->advance(done_);
+    return true;
   }
-}
 
-ExtractOutcome Writer::file(const PlannedEntry& entry, archive_entry* e) {
-  std::string folder, target, why;
-  if (!tree_.folder(entry.parts, entry.parts.size() - 1, &folder, &why) ||
-      !tree_.file_name(folder, entry.parts.back(), &target, &why))
-    return failed(kExtractWriteFailure, why);
+private:
+  int fd_;
+  uint64_t size_;
+};
 
-  // The temporary name starts with a dot and holds our process id, so it
-  // cannot be an entry of a Windows archive being extracted beside us.
-  std::string temp = folder + "/.reredodi-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(++temp_serial_) + ".part";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return failed(kExtractWriteFailure, "cannot create a file in the folder of \"" + entry.name +
-                                            "\": " + std::strerror(errno));
-  ExtractOutcome out = stream(fd, entry.name);
-  if (out.code == kExtractOk && archive_entry_mtime_is_set(e)) {
-    struct timespec times[2] = {{0, UTIME_OMIT},
-                                {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
-    ::futimens(fd, times);
+std::atomic<unsigned> temp_serial{0};
+
+class HostPlacement : public FilePlacement {
+public:
+  HostPlacement(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  ~HostPlacement() override {
+    if (fd_ >= 0)
+      ::close(fd_);
+    if (!temp_.empty())
+      ::unlinkat(folder_, temp_.c_str(), 0);
+    ::close(folder_);
   }
-  if (::close(fd) != 0 && out.code == kExtractOk)
-    out = failed(kExtractWriteFailure, "\"" + entry.name + "\": " + std::strerror(errno));
-  if (out.code == kExtractOk && ::rename(temp.c_str(), (folder + "/" + target).c_str()) != 0)
-    out = failed(kExtractWriteFailure,
-                 "cannot replace \"" + entry.name + "\": " + std::strerror(errno));
-  if (out.code != kExtractOk)
-    ::unlink(temp.c_str());
-  else
-    tree_.added_file(folder, target);
-  return out;
-}
 
-// Second pass: the same headers again, now with their data.
-ExtractOutcome unpack(archive* a, const std::vector<PlannedEntry>& entries, HostTree& tree,
-                      ExtractionProgress* progress) {
-  Writer writer(a, tree, progress);
-  archive_entry* e = nullptr;
-  for (const PlannedEntry& entry : entries) {
-    if (archive_read_next_header(a, &e) != ARCHIVE_OK)
-      return failed(kExtractDamagedArchive, libarchive_error(a));
-    if (entry_name(e) != entry.name)
-      return failed(kExtractDamagedArchive, "the archive changed while it was read");
-    std::string host, why;
-    ExtractOutcome out;
-    if (entry.folder) {
-      if (!tree.folder(entry.parts, entry.parts.size(), &host, &why))
-        out = failed(kExtractWriteFailure, why);
+  bool open(std::string* why) override {
+    // The temporary name starts with a dot and holds our process id, so it
+    // cannot be an entry of a Windows archive being extracted beside us.
+    std::string temp = ".reredodi-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(temp_serial.fetch_add(1) + 1) + ".part";
+    fd_ =
+        ::openat(folder_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      *why = "cannot create a file beside " + name_ + ": " + error_text(errno);
+      return false;
+    }
+    temp_ = std::move(temp);
+    return true;
+  }
+
+  bool write(std::span<const uint8_t> bytes, std::string* why) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) {
+        *why = "cannot write " + name_ + ": " + error_text(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  bool commit(const EntryTime& time, std::string* why) override {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {seconds(time), 0}};
+    ::futimens(fd_, times);
+    int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+      *why = "cannot write " + name_ + ": " + error_text(errno);
+      return false;
+    }
+    // rename replaces whatever file has the name, a read-only one too, and
+    // a link of that name itself, never what it points at.
+    if (::renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) {
+      *why = "cannot replace " + name_ + ": " + error_text(errno);
+      return false;
+    }
+    temp_.clear();
+    return true;
+  }
+
+private:
+  static time_t seconds(const EntryTime& t) {
+    if (t.unix_seconds)
+      return static_cast<time_t>(*t.unix_seconds);
+    struct tm tm = {};
+    tm.tm_year = (t.dos_date >> 9) + 80;
+    tm.tm_mon = ((t.dos_date >> 5) & 15) - 1;
+    tm.tm_mday = t.dos_date & 31;
+    tm.tm_hour = t.dos_time >> 11;
+    tm.tm_min = (t.dos_time >> 5) & 63;
+    tm.tm_sec = (t.dos_time & 31) * 2;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+  }
+
+  int folder_;
+  std::string name_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+class HostTarget : public ExtractionTarget {
+public:
+  explicit HostTarget(std::string root) { folders_.push_back(Folder{0, std::move(root)}); }
+  ~HostTarget() override {
+    for (Folder& f : folders_)
+      if (f.fd >= 0)
+        ::close(f.fd);
+  }
+
+  bool open_destination(std::string* why) override {
+    const std::string& root = folders_[0].name;
+    for (size_t slash = root.find('/', 1);; slash = root.find('/', slash + 1)) {
+      std::string path = root.substr(0, slash);
+      if (!path.empty() && ::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        *why = "cannot create the destination folder: " + error_text(errno);
+        return false;
+      }
+      if (slash == std::string::npos)
+        break;
+    }
+    // The destination comes from the machine's own name resolution and may
+    // be a link; only what lies below it is opened without following links.
+    folders_[0].fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folders_[0].fd < 0) {
+      *why = "the destination is not a folder: " + error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool make_folder(FolderId parent, const std::string& name, FolderId* made,
+                   std::string* why) override {
+    trim_open_folders();
+    int parent_fd = fd(parent);
+    if (parent_fd < 0)
+      return in_the_way(name, why);
+    Listing& list = listing(parent);
+    auto found = list.find(fold_name(name));
+    std::string host = name;
+    if (found == list.end()) {
+      if (::mkdirat(parent_fd, name.c_str(), 0755) != 0) {
+        *why = "cannot create folder " + name + ": " + error_text(errno);
+        return false;
+      }
+      list.emplace(fold_name(name), Known{name, Kind::kFolder});
+    } else if (found->second.kind != Kind::kFolder) {
+      return in_the_way(name, why);
     } else {
-      out = writer.file(entry, e);
+      host = found->second.name;
     }
-    if (out.code != kExtractOk)
-      return out;
-  }
-  return {};
-}
-
-ExtractOutcome check_archive_file(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    return failed(kExtractMissingArchive, std::strerror(errno));
-  if (!S_ISREG(st.st_mode))
-    return failed(kExtractMissingArchive, "not a file");
-  if (::access(path.c_str(), R_OK) != 0)
-    return failed(kExtractMissingArchive, std::strerror(errno));
-  return {};
-}
-
-ExtractOutcome run(const std::string& archive_path, const std::string& destination,
-                   ExtractionProgress* progress, const std::string& label) {
-  ExtractOutcome out = check_archive_file(archive_path);
-  if (out.code != kExtractOk)
-    return out;
-  if (zip_names_hold_nul(archive_path))
-    return failed(kExtractUnsafeArchive, "NUL in entry name");
-
-  std::vector<PlannedEntry> entries;
-  uint64_t total = 0;
-  {
-    Reader headers = open_archive(archive_path, kHeaderBlock, &out);
-    if (headers == nullptr)
-      return out;
-    out = plan(headers.get(), &entries, &total);
-    if (out.code != kExtractOk)
-      return out;
+    folders_.push_back(Folder{parent, host});
+    *made = folders_.size() - 1;
+    if (fd(*made) < 0)
+      return in_the_way(name, why);
+    return true;
   }
 
-  HostTree tree(destination);
-  std::string why;
-  if (!tree.make_root(&why))
-    return failed(kExtractWriteFailure, why);
-  Reader data = open_archive(archive_path, kDataBlock, &out);
-  if (data == nullptr)
-    return out;
-  if (progress != nullptr)
-    progress->begin(label, total);
-  out = unpack(data.get(), entries, tree, progress);
-  if (out.code == kExtractOk && progress != nullptr)
-    progress->end();
+  std::unique_ptr<FilePlacement> place_file(FolderId folder, const std::string& name,
+                                            std::string* why) override {
+    trim_open_folders();
+    int folder_fd = fd(folder);
+    Listing& list = listing(folder);
+    auto found = list.find(fold_name(name));
+    std::string host = name;
+    if (found != list.end()) {
+      if (found->second.kind == Kind::kFolder) {
+        *why = "file " + name + " would replace a folder";
+        return nullptr;
+      }
+      if (found->second.kind == Kind::kOther) {
+        *why = "cannot write " + name + ": " + kInTheWay;
+        return nullptr;
+      }
+      host = found->second.name;
+    } else {
+      list.emplace(fold_name(name), Known{name, Kind::kFile});
+    }
+    int own = folder_fd < 0 ? -1 : ::fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+      *why = "cannot open the folder of " + name + ": " + error_text(errno);
+      return nullptr;
+    }
+    return std::make_unique<HostPlacement>(own, host);
+  }
+
+private:
+  enum class Kind { kFolder, kFile, kOther };
+  struct Known {
+    std::string name;
+    Kind kind;
+  };
+  using Listing = std::map<std::string, Known>; // folded name -> name and kind
+  struct Folder {
+    Folder(FolderId p, std::string n) : parent(p), name(std::move(n)) {}
+    FolderId parent;
+    std::string name;
+    int fd = -1;
+    bool listed = false;
+    Listing by_key;
+  };
+
+  static bool in_the_way(const std::string& name, std::string* why) {
+    *why = "cannot create folder " + name + ": " + kInTheWay;
+    return false;
+  }
+
+  // The folder's handle, opened below its parent without following a link.
+  int fd(FolderId id) {
+    Folder& f = folders_[id];
+    if (f.fd >= 0 || id == kDestination)
+      return f.fd;
+    int parent = fd(f.parent);
+    if (parent < 0)
+      return -1;
+    f.fd = ::openat(parent, f.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    open_ += f.fd >= 0;
+    return f.fd;
+  }
+
+  void trim_open_folders() {
+    if (open_ < kOpenFolders)
+      return;
+    for (size_t i = 1; i < folders_.size(); ++i)
+      if (folders_[i].fd >= 0) {
+        ::close(folders_[i].fd);
+        folders_[i].fd = -1;
+      }
+    open_ = 0;
+  }
+
+  // What the folder holds, listed once and then kept up to date by the
+  // extraction itself: thousands of entries cost one listing per folder.
+  Listing& listing(FolderId id) {
+    Folder& f = folders_[id];
+    if (f.listed)
+      return f.by_key;
+    f.listed = true;
+    int dup = fd(id) < 0 ? -1 : ::fcntl(fd(id), F_DUPFD_CLOEXEC, 0);
+    DIR* dir = dup < 0 ? nullptr : ::fdopendir(dup);
+    if (dir == nullptr) {
+      if (dup >= 0)
+        ::close(dup);
+      return f.by_key;
+    }
+    while (dirent* d = ::readdir(dir)) {
+      std::string name = d->d_name;
+      if (name == "." || name == "..")
+        continue;
+      unsigned char type = d->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      Kind kind = type == DT_DIR ? Kind::kFolder : type == DT_REG ? Kind::kFile : Kind::kOther;
+      // Two host names that differ only in case: the first one listed wins,
+      // as it would for any later lookup.
+      folders_[id].by_key.try_emplace(fold_name(name), Known{name, kind});
+    }
+    ::closedir(dir);
+    return folders_[id].by_key;
+  }
+
+  std::vector<Folder> folders_;
+  size_t open_ = 0;
+};
+
+// The block's name, quoted, for a report.
+std::string quoted_name(const std::string& w1252_name) {
+  std::string out = "\"";
+  out += utf8_from_w1252(w1252_name);
+  out += '"';
   return out;
 }
 
 } // namespace
 
+std::unique_ptr<ArchiveFile> open_host_archive(const std::string& path, ExtractOutcome* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = fd < 0 ? errno : EISDIR;
+    if (fd >= 0)
+      ::close(fd);
+    *out = extraction_failure(kExtractMissingArchive,
+                              error == ENOENT ? "not found" : "cannot read: " + error_text(error));
+    return nullptr;
+  }
+  return std::make_unique<HostArchive>(fd, static_cast<uint64_t>(st.st_size));
+}
+
+std::unique_ptr<ExtractionTarget> host_target(const std::string& destination) {
+  return std::make_unique<HostTarget>(destination);
+}
+
 ExtractOutcome extract_zip(const std::string& archive, const std::string& destination,
                            ExtractionProgress* progress, const std::string& label) {
   const std::string& shown = label.empty() ? archive : label;
-  ExtractOutcome out = run(archive, destination, progress, shown);
+  ExtractOutcome out;
+  if (std::unique_ptr<ArchiveFile> file = open_host_archive(archive, &out)) {
+    HostTarget target(destination);
+    out = extract_archive(*file, target, progress, shown);
+  }
   if (out.code != kExtractOk && progress != nullptr)
     progress->failure(shown, out.reason);
   return out;
+}
+
+std::unique_ptr<ArchiveFile> HostExtraction::open_archive(const std::string& name,
+                                                          ExtractOutcome* out) {
+  auto path = name.empty() ? std::nullopt : names_.existing(name);
+  if (!path) {
+    *out = extraction_failure(kExtractMissingArchive, "not found");
+    return nullptr;
+  }
+  return open_host_archive(*path, out);
+}
+
+std::unique_ptr<ExtractionTarget> HostExtraction::destination(const std::string& name,
+                                                              ExtractOutcome* out) {
+  auto path = name.empty() ? std::nullopt : names_.for_create(name);
+  if (!path) {
+    *out = extraction_failure(kExtractNoDestination, quoted_name(name));
+    return nullptr;
+  }
+  return host_target(*path);
 }
 
 } // namespace qov

@@ -1,34 +1,47 @@
-// Our extraction program's host side: unpacks a ZIP archive (stored and
-// deflated entries) into a host folder, with libarchive.
+// REREDODI's write layer on POSIX hosts, and the extraction of an archive
+// at a host path into a host folder (extraction_core.h does the reading and
+// checking; this file only reads bytes and writes files).
 //
-// The archive is read twice. The first pass reads only the headers and
-// refuses the archive whole, before anything is written, when one entry is
-// unsafe (see zip_entry_name.h; links, devices and fifos too). The second
-// pass streams each file's data through a fixed buffer into a temporary file
-// beside its target, and renames it over the target once complete, so a
-// damaged archive never leaves a truncated file where a good one was. Files
-// written before the damage was found stay in place, complete.
+// Names inside the destination match existing files and folders without
+// regard to case, as on Windows, and the existing name wins: an archive
+// holding QOVEXEMF/x merges into an existing qovexemf. Folders are opened
+// one by one below the destination without following links, and files are
+// written and renamed through those folder handles: a symbolic link found
+// below the destination is never written through, whatever it points at.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/programs/extraction_progress.h"
-#include "platform/programs/extraction_results.h"
+#include "platform/host_names.h"
+#include "platform/programs/extraction_core.h"
 
 namespace qov {
 
-struct ExtractOutcome {
-  int32_t code = kExtractOk;
-  std::string reason; // UTF-8, empty on success: "damaged archive: ..."
-};
+// The archive file at a host path, read with pread; nothing, with the
+// outcome (a missing archive), when it is not a readable file.
+std::unique_ptr<ArchiveFile> open_host_archive(const std::string& path, ExtractOutcome* out);
 
-// Extracts the archive at a host path into the host destination folder,
-// which is created when missing. When progress is given it sees begin()
-// with `label` and the total uncompressed size, advance() as data is
-// written, and then either end() or failure(label, reason); a failure
-// found before begin() is reported by failure() alone.
+// The write layer below a host folder (created when missing).
+std::unique_ptr<ExtractionTarget> host_target(const std::string& destination);
+
+// Extracts the archive at a host path into the host destination folder.
+// The progress, when given, sees begin(label, ...), advance() and end(), or
+// failure(label, reason) instead of end().
 ExtractOutcome extract_zip(const std::string& archive, const std::string& destination,
                            ExtractionProgress* progress = nullptr, const std::string& label = "");
+
+// REREDODI's host on POSIX: the block's Windows names resolved through the
+// machine like every other name of the installer.
+class HostExtraction : public ExtractionHost {
+public:
+  explicit HostExtraction(HostNames& names) : names_(names) {}
+  std::unique_ptr<ArchiveFile> open_archive(const std::string& name, ExtractOutcome* out) override;
+  std::unique_ptr<ExtractionTarget> destination(const std::string& name,
+                                                ExtractOutcome* out) override;
+
+private:
+  HostNames& names_;
+};
 
 } // namespace qov

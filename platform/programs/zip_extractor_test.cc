@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/programs/reredodi_test_machine.h"
-#include "platform/programs/zip_writer.h"
+#include "tools/zip_writer.h"
 
 namespace qov {
 namespace {
@@ -202,16 +202,21 @@ TEST_F(ZipExtractorTest, FilesAndLinksInTheWayOfAFolderAreWriteFailures) {
 
 class RecordingProgress : public ExtractionProgress {
 public:
-  void begin(const std::string& archive, uint64_t total) override {
-    log += "begin " + archive + " " + std::to_string(total) + ";";
+  void begin(const std::string& archive, uint64_t bytes, uint64_t files) override {
+    log += "begin " + archive + " " + std::to_string(bytes) + " " + std::to_string(files) + ";";
   }
-  void advance(uint64_t done) override { last_done = done; }
+  void advance(uint64_t bytes, uint64_t files) override {
+    if (bytes < last_done || files < last_files)
+      log += "went back;";
+    last_done = bytes;
+    last_files = files;
+  }
   void end() override { log += "end;"; }
   void failure(const std::string& archive, const std::string& reason) override {
     log += "failure " + archive + " " + reason.substr(0, reason.find(':')) + ";";
   }
   std::string log;
-  uint64_t last_done = 0;
+  uint64_t last_done = 0, last_files = 0;
 };
 
 TEST_F(ZipExtractorTest, TellsTheProgressSinkHowFarItGot) {
@@ -222,8 +227,9 @@ TEST_F(ZipExtractorTest, TellsTheProgressSinkHowFarItGot) {
   RecordingProgress progress;
   ASSERT_EQ(extract_zip(archive().string(), dest().string(), &progress, "D:\\x.in@").code,
             kExtractOk);
-  EXPECT_EQ(progress.log, "begin D:\\x.in@ 301000;end;");
+  EXPECT_EQ(progress.log, "begin D:\\x.in@ 301000 2;end;");
   EXPECT_EQ(progress.last_done, 301000u);
+  EXPECT_EQ(progress.last_files, 2u);
 
   RecordingProgress missing;
   extract_zip((temp_.path() / "none.zip").string(), dest().string(), &missing, "D:\\none.in@");

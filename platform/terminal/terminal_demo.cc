@@ -254,9 +254,9 @@ void folder(TerminalFolderDialog& dialog) {
 }
 
 void progress(TerminalProgress& p) {
-  p.begin(w1252("D:\\portugal\\mf\\600\\QOVAPL1.ZI@"), 1000);
+  p.begin(w1252("D:\\portugal\\mf\\600\\QOVAPL1.ZI@"), 1000, 8);
   for (uint64_t done = 0; done <= 1000; done += 125) {
-    p.advance(done);
+    p.advance(done, done / 125);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   result("progress shown");

@@ -36,15 +36,15 @@ std::wstring progress_bar(uint64_t done, uint64_t total, int width) {
          std::wstring(5 - pct.size(), L' ') + pct;
 }
 
-void TerminalProgress::begin(const std::string& archive, uint64_t total) {
+void TerminalProgress::begin(const std::string& archive, uint64_t total_bytes, uint64_t) {
   archive_ = archive;
-  total_ = total;
+  total_ = total_bytes;
   done_ = 0;
   shown_percent_ = -1;
   draw();
 }
 
-void TerminalProgress::advance(uint64_t done) {
+void TerminalProgress::advance(uint64_t done, uint64_t) {
   done_ = done;
   // Redraw when the bar moves, and now and then for an unknown total.
   int percent = total_ > 0 ? static_cast<int>(std::min(done, total_) * 100 / total_) : -1;

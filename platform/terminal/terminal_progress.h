@@ -19,8 +19,8 @@ class TerminalProgress : public ExtractionProgress {
 public:
   explicit TerminalProgress(TerminalGui& gui) : gui_(gui) {}
 
-  void begin(const std::string& archive, uint64_t total) override;
-  void advance(uint64_t done) override;
+  void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files) override;
+  void advance(uint64_t bytes_done, uint64_t files_done) override;
   void end() override;
   void failure(const std::string& archive, const std::string& reason) override;
 

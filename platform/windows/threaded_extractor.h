@@ -40,13 +40,10 @@ public:
   ProgressQueue(const ProgressQueue&) = delete;
   ProgressQueue& operator=(const ProgressQueue&) = delete;
 
-  void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files);
-  void advance(uint64_t bytes_done, uint64_t files_done);
+  void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files) override;
+  void advance(uint64_t bytes_done, uint64_t files_done) override;
   void end() override;
   void failure(const std::string& archive, const std::string& reason) override;
-  // The same reports from an extractor that does not count files.
-  void begin(const std::string& archive, uint64_t total_bytes) { begin(archive, total_bytes, 0); }
-  void advance(uint64_t bytes_done) { advance(bytes_done, 0); }
 
   // Signalled whenever a report is queued.
   HANDLE ready() const { return ready_; }

@@ -1,37 +1,48 @@
-// REREDODI on Windows: extracts a ZIP archive (stored and deflated entries)
-// into a folder, with zlib's inflate.
+// REREDODI on Windows: the common extraction core (extraction_core.h) with
+// the Win32 write layer.
 //
-// - Names are Windows names; the destination folder and the archive's own
-//   folders are created when missing.
-// - An archive with any unsafe entry (see zip_entry_guard.h) is refused
-//   whole, before anything is written.
-// - Each file is written beside its target and renamed over it, so a damaged
-//   archive never leaves a truncated file where a good one was.
-// - Every failure is reported on standard error, naming the archive and the
-//   reason, and in *error.
+// - The block's names are Windows-1252 Windows names; the destination
+//   folder and the archive's own folders are created when missing.
+// - Below the destination, every folder on the way is checked before
+//   anything is written into it: a reparse point (symbolic link, junction)
+//   is never written through, and the extraction fails instead.
+// - Each file is written beside its target and moved over it, replacing a
+//   read-only file too; no temporary file stays on any path.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/programs/extraction_progress.h"
-#include "platform/programs/extraction_results.h"
-#include "platform/programs/helper_programs.h"
+#include "platform/programs/extraction_core.h"
 
 namespace qov {
 
+// The archive and destination of Windows names (Windows-1252).
+class WindowsExtraction : public ExtractionHost {
+public:
+  std::unique_ptr<ArchiveFile> open_archive(const std::string& name, ExtractOutcome* out) override;
+  std::unique_ptr<ExtractionTarget> destination(const std::string& name,
+                                                ExtractOutcome* out) override;
+};
+
 // Extracts the archive into the destination (both Windows-1252 Windows
-// names). On failure gives the code and the reason (UTF-8) in *reason.
+// names). On failure gives the code and the reason (UTF-8) in *reason, and
+// tells the progress sink's failure().
 int32_t extract_zip(const std::string& archive, const std::string& destination, std::string* reason,
                     ExtractionProgress* progress = nullptr);
 
 class ZipExtractor : public Extractor {
 public:
-  explicit ZipExtractor(ExtractionProgress* progress = nullptr) : progress_(progress) {}
-  int32_t extract(ExtractionBlock& block, std::string* error) override;
+  explicit ZipExtractor(ExtractionProgress* progress = nullptr) : reredodi_(host_, progress) {}
+  int32_t extract(ExtractionBlock& block, std::string* error) override {
+    return reredodi_.extract(block, error);
+  }
+  void set_progress(ExtractionProgress* progress) { reredodi_.set_progress(progress); }
 
 private:
-  ExtractionProgress* progress_;
+  WindowsExtraction host_;
+  Reredodi reredodi_;
 };
 
 } // namespace qov

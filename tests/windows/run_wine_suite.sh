@@ -80,7 +80,8 @@ echo "   $((SECONDS - started)) s"
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== building (Linux build/ and Windows build-windows/)"
 { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-  cmake --build build -j "$jobs" --target qov-setup demo_cd; } || abort "the Linux build failed"
+  cmake --build build -j "$jobs" --target qov-setup demo_cd make_scenario_archive \
+    make_bench_archives; } || abort "the Linux build failed"
 { cmake -S . -B build-windows --no-warn-unused-cli \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null &&
   cmake --build build-windows -j "$jobs"; } || abort "the Windows build failed"
@@ -290,6 +291,9 @@ run_cd_scenarios
 
 source tests/windows/screenshots.sh
 take_screenshots
+
+source tests/windows/extraction_scenarios.sh
+run_extraction_scenarios
 
 source tests/windows/gui_clicks.sh
 run_gui_clicks

@@ -1,5 +1,8 @@
-// REREDODI on Windows: good archives, replacement, unsafe and damaged
-// archives, and failures to write.
+// REREDODI's Windows write layer: folders created and merged, files
+// replaced (read-only ones too), reparse points never written through,
+// temporary files removed on damage, failures to write, and the Windows
+// names of the block. The reading and the entry rules are the common core's,
+// tested on Linux.
 #include "platform/windows/zip_extractor.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +12,8 @@
 
 #include "system/fixed_text.h"
 #include "system/win1252.h"
+#include "tests/support/zip_maker.h"
 #include "tests/windows/support/temp_folder.h"
-#include "tests/windows/support/zip_maker.h"
 
 namespace qov {
 namespace {
@@ -72,40 +75,21 @@ TEST(ZipExtractor, ReplacesFilesAndMergesIntoAFolderOfAnotherCase) {
   EXPECT_EQ(entries_in(dir / "qovexemf"), 2u) << "nothing left beside the files";
 }
 
-TEST(ZipExtractor, RefusesAnUnsafeArchiveWholeBeforeWritingAnything) {
-  struct Case {
-    std::string name;
-    uint32_t external = 0100644u << 16;
-  };
-  const Case cases[] = {
-      {"../evil.txt"},
-      {"a/../../evil.txt"},
-      {"a\\..\\..\\evil.txt"},
-      {"/evil.txt"},
-      {"\\evil.txt"},
-      {"C:evil.txt"},
-      {"C:\\evil.txt"},
-      {std::string("a\0b.txt", 7)},
-      {"link", 0120777u << 16},
-      {"device", 0020644u << 16},
-      {"CON"},
-      {"dir/aux.txt"},
-      {"a/.. /evil.txt"},
-      {"evil.txt."},
-      {"a/.../evil.txt"},
-      {"file.txt:stream"},
-  };
-  for (const Case& c : cases) {
-    TempFolder dir;
-    write_file(dir / "bad.zip",
-               make_zip({{"good.txt", "good"}, {c.name, "evil", true, 0x031e, c.external}}));
-    std::string reason;
-    EXPECT_EQ(extract_zip(dir / "bad.zip", dir / "out", &reason), kExtractUnsafeArchive) << c.name;
-    EXPECT_NE(reason.find("unsafe"), std::string::npos) << reason;
-    EXPECT_FALSE(exists(dir / "out")) << c.name;
-    EXPECT_EQ(entries_in(dir.path()), 1u) << c.name;
-  }
+// Windows refuses to move a file over a read-only one; the write layer
+// takes the mark off first.
+TEST(ZipExtractor, ReplacesAReadOnlyFile) {
+  TempFolder dir;
+  write_file(dir / "ro.txt", "old");
+  ASSERT_TRUE(SetFileAttributesA((dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  write_file(dir / "rt.zip", make_zip({{"RO.TXT", "new"}}));
+  std::string reason;
+  ASSERT_EQ(extract_zip(dir / "rt.zip", dir.path(), &reason), kExtractOk) << reason;
+  EXPECT_EQ(read_file(dir / "ro.txt"), "new");
+  EXPECT_EQ(entries_in(dir.path()), 2u) << "nothing left beside the file";
 }
+
+// Links below the destination are planted from the host under Wine (Wine
+// creates no usable reparse points itself): tests/windows/extraction_scenarios.sh.
 
 TEST(ZipExtractor, ADamagedArchiveLeavesTheOldFileWhole) {
   std::string good = make_zip({{"first.txt", "first"}, {"file.txt", pattern(5000), false}});
@@ -188,7 +172,7 @@ TEST(ZipExtractor, TakesWindows1252NamesFromItsBlockAndReportsFailures) {
 
   set_text(block.archive, dir / "gone.zip");
   EXPECT_EQ(extractor.extract(block, &error), kExtractMissingArchive);
-  EXPECT_NE(error.find("no such archive"), std::string::npos) << error;
+  EXPECT_EQ(error, "missing archive: not found");
 }
 
 } // namespace

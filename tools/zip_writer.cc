@@ -1,4 +1,4 @@
-#include "platform/programs/zip_writer.h"
+#include "tools/zip_writer.h"
 
 #include <archive.h>
 #include <archive_entry.h>

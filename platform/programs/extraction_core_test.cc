@@ -1,0 +1,314 @@
+// The extraction core with the POSIX write layer, on archives built byte by
+// byte: the forms of the format, damage found while reading, links planted
+// below the destination, and the way the archive is read.
+#include "platform/programs/extraction_core.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/programs/reredodi_test_machine.h"
+#include "platform/programs/zip_extractor.h"
+#include "tests/support/zip_maker.h"
+
+namespace qov {
+namespace {
+
+using testing::make_zip;
+using testing::read_all;
+using testing::TempFolder;
+using testing::tree_of;
+using testing::write_all;
+using testing::ZipItem;
+namespace fs = std::filesystem;
+
+std::string noise(size_t size, uint32_t seed) {
+  std::string s(size, '\0');
+  for (char& c : s) {
+    seed = seed * 1103515245 + 12345;
+    c = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
+class ExtractionCoreTest : public ::testing::Test {
+protected:
+  fs::path archive() const { return temp_.path() / "archive.zip"; }
+  fs::path dest() const { return temp_.path() / "dest"; }
+  ExtractOutcome extract(const std::string& bytes) {
+    write_all(archive(), bytes);
+    return extract_zip(archive().string(), dest().string());
+  }
+  TempFolder temp_;
+};
+
+TEST_F(ExtractionCoreTest, ReadsEveryFormOfTheFormat) {
+  std::string big = noise(3 << 20, 5); // several chunks
+  struct Case {
+    const char* label;
+    std::vector<ZipItem> items;
+    bool zip64_end = false;
+  };
+  std::vector<Case> cases = {
+      {"stored and deflated", {{"a.txt", "alpha", false}, {"d/b.txt", std::string(9000, 'b')}}},
+      {"data descriptors",
+       {{"a.txt", "alpha", false, 0x031e, 0100644u << 16, 0, true},
+        {"d/b.txt", std::string(9000, 'b'), true, 0x031e, 0100644u << 16, 0, true}}},
+      {"ZIP64 entries and end record",
+       {{"a.txt", "alpha", false, 0x031e, 0100644u << 16, 0, false, true},
+        {"d/b.txt", std::string(9000, 'b'), true, 0x031e, 0100644u << 16, 0, true, true}},
+       true},
+      {"empty file and folders",
+       {{"vazio.txt", "", false},
+        {"pasta/", "", false},
+        {"d/", "", false, 0x0014, 0x10},
+        {"d/b.txt", std::string(9000, 'b')}}},
+      {"large file in chunks", {{"big.bin", big, false}, {"big2.bin", big}}},
+  };
+  std::vector<ZipItem> many;
+  for (int i = 0; i < 300; ++i)
+    many.push_back(
+        {"m/" + std::to_string(i % 7) + "/f" + std::to_string(i), noise(40000, i), i % 2 == 0});
+  cases.push_back({"more data than the memory budget", many});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dest());
+    ExtractOutcome out = extract(make_zip(c.items, c.zip64_end));
+    ASSERT_EQ(out.code, kExtractOk) << out.reason;
+    size_t files = 0;
+    for (const ZipItem& item : c.items) {
+      if (item.name.back() == '/' || item.external == 0x10) {
+        EXPECT_TRUE(fs::is_directory(dest() / item.name)) << item.name;
+        continue;
+      }
+      ++files;
+      EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
+    }
+    size_t found = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dest()))
+      found += e.is_regular_file();
+    EXPECT_EQ(found, files) << "no temporary file stays";
+  }
+}
+
+// Replaces the bytes at `at` (same length).
+std::string patched(std::string zip, size_t at, const std::string& bytes) {
+  zip.replace(at, bytes.size(), bytes);
+  return zip;
+}
+
+TEST_F(ExtractionCoreTest, DamageFoundWhileReadingKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  const std::string body = noise(20000, 3);
+  std::string good = make_zip({{"first.txt", "first", false}, {"file.txt", body}});
+  size_t second = good.find("PK\x03\x04", 4);
+  size_t cd = testing::central_directory_offset(good);
+  // The central directory of `good` with the file's uncompressed size one
+  // less: inflating gives more bytes than it says.
+  std::string shorter = good;
+  size_t record = shorter.find("PK\x01\x02", shorter.find("PK\x01\x02") + 4);
+  shorter[record + 24] = static_cast<char>(shorter[record + 24] - 1);
+  std::string bad_crc = good;
+  bad_crc[record + 16] ^= 1;
+  bad_crc[second + 14] ^= 1;
+  std::string shorter_local = shorter;
+  shorter_local[second + 22] = static_cast<char>(shorter_local[second + 22] - 1);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the local header names another entry", patched(good, second + 30, "F"),
+       "names another entry"},
+      {"the local header gives another method", patched(good, second + 8, std::string("\0", 1)),
+       "another method"},
+      {"the local header gives another CRC", patched(good, second + 14, "XXXX"),
+       "another CRC or size"},
+      {"no local header where the directory says", patched(good, second, "XX"),
+       "damaged local header"},
+      {"compressed data changed", patched(good, second + 60, std::string(40, '\xff')), "file.txt"},
+      {"inflates to more than its size", shorter_local, "more bytes than its size"},
+      {"a CRC mismatch", bad_crc, "CRC mismatch in \"file.txt\""},
+      {"truncated before the directory", good.substr(0, cd) + good.substr(cd + 10), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dest());
+    write_all(dest() / "FILE.TXT", "the old file");
+    ExtractOutcome out = extract(c.bytes);
+    EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+    EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
+    EXPECT_EQ(read_all(dest() / "FILE.TXT"), "the old file");
+    for (const auto& e : fs::directory_iterator(dest()))
+      EXPECT_EQ(e.path().filename().string().find(".reredodi-"), std::string::npos);
+  }
+}
+
+TEST_F(ExtractionCoreTest, AnUnsafeArchiveWritesNothingNotEvenTheDestination) {
+  for (const char* bad : {"../x", "CON", "a/b.", "A.TXT"}) {
+    SCOPED_TRACE(bad);
+    ExtractOutcome out = extract(make_zip({{"a.txt", "a"}, {"dir/b.txt", "b"}, {bad, "evil"}}));
+    EXPECT_EQ(out.code, kExtractUnsafeArchive) << out.reason;
+    EXPECT_FALSE(fs::exists(dest()));
+  }
+}
+
+TEST_F(ExtractionCoreTest, NeverWritesThroughALinkBelowTheDestination) {
+  fs::path outside = temp_.path() / "outside";
+  fs::create_directories(outside);
+  write_all(outside / "secret.txt", "outside");
+  struct Case {
+    const char* label;
+    std::function<void()> plant;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"a link to a folder on the way",
+       [&] { fs::create_directory_symlink(outside, dest() / "saida"); }, "SAIDA/secret.txt"},
+      {"a link deeper on the way",
+       [&] {
+         fs::create_directories(dest() / "a/b");
+         fs::create_directory_symlink(outside, dest() / "a/b/c");
+       },
+       "A/B/C/secret.txt"},
+      {"a link in place of the file",
+       [&] { fs::create_symlink(outside / "secret.txt", dest() / "secret.txt"); }, "secret.txt"},
+      {"a dangling link in place of the file",
+       [&] { fs::create_symlink(outside / "none.txt", dest() / "none.txt"); }, "none.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dest());
+    fs::create_directories(dest());
+    c.plant();
+    ExtractOutcome out = extract(make_zip({{c.entry, "planted"}}));
+    EXPECT_EQ(out.code, kExtractWriteFailure) << out.reason;
+    EXPECT_NE(out.reason.find("a file or link of that name is in the way"), std::string::npos)
+        << out.reason;
+    EXPECT_EQ(tree_of(outside), std::vector<std::string>{"secret.txt"});
+    EXPECT_EQ(read_all(outside / "secret.txt"), "outside");
+  }
+  // The destination itself may be a link.
+  fs::remove_all(dest());
+  fs::create_directory_symlink(outside, dest());
+  ASSERT_EQ(extract(make_zip({{"novo.txt", "through the destination"}})).code, kExtractOk);
+  EXPECT_EQ(read_all(outside / "novo.txt"), "through the destination");
+}
+
+TEST_F(ExtractionCoreTest, ReplacesAReadOnlyFile) {
+  write_all(dest() / "ro.txt", "old");
+  fs::permissions(dest() / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+  ASSERT_EQ(extract(make_zip({{"RO.TXT", "new"}})).code, kExtractOk);
+  EXPECT_EQ(read_all(dest() / "ro.txt"), "new");
+  EXPECT_EQ(tree_of(dest()), std::vector<std::string>{"ro.txt"});
+}
+
+// An archive in memory that records every read.
+class RecordingArchive : public ArchiveFile {
+public:
+  explicit RecordingArchive(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t size() const override { return bytes_.size(); }
+  bool read_at(uint64_t offset, std::span<uint8_t> data) override {
+    reads.emplace_back(offset, data.size());
+    if (offset > bytes_.size() || data.size() > bytes_.size() - offset)
+      return false;
+    std::memcpy(data.data(), bytes_.data() + offset, data.size());
+    return true;
+  }
+  std::vector<std::pair<uint64_t, size_t>> reads;
+
+private:
+  std::string bytes_;
+};
+
+TEST_F(ExtractionCoreTest, ReadsEveryByteOnceAndTheEntriesInOrder) {
+  std::vector<ZipItem> items;
+  for (int i = 0; i < 400; ++i)
+    items.push_back({"d" + std::to_string(i % 9) + "/f" + std::to_string(i), noise(30000 + i, i),
+                     i % 3 != 0, 0x031e, 0100644u << 16, 0, i % 5 == 0});
+  std::string zip = make_zip(items);
+  ASSERT_GT(testing::central_directory_offset(zip), 8u << 20);
+  RecordingArchive file(zip);
+  auto target = host_target(dest().string());
+  ExtractOutcome out = extract_archive(file, *target, nullptr, "x");
+  ASSERT_EQ(out.code, kExtractOk) << out.reason;
+  uint64_t total = 0;
+  size_t backward = 0;
+  uint64_t last_end = 0;
+  for (size_t i = 0; i < file.reads.size(); ++i) {
+    total += file.reads[i].second;
+    backward += i > 0 && file.reads[i].first < last_end;
+    last_end = file.reads[i].first + file.reads[i].second;
+  }
+  EXPECT_EQ(total, zip.size()) << "every byte read once";
+  // The end (with the directory) first, then back to the start once.
+  EXPECT_LE(backward, 2u);
+}
+
+// Whatever the threads' timing, a failed extraction has put in place
+// exactly the files before the failure in archive order.
+TEST_F(ExtractionCoreTest, AFailureLeavesExactlyTheFilesBeforeIt) {
+  std::vector<ZipItem> items;
+  for (int i = 0; i < 40; ++i)
+    items.push_back({"f" + std::to_string(100 + i), noise(20000 + i * 3000, i), i % 2 == 0});
+  std::string zip = make_zip(items);
+  // The CRC of file 25 in its local header and the directory.
+  std::string name = "f125";
+  for (size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1)) {
+    bool central = zip.compare(at - 46, 4, "PK\x01\x02") == 0;
+    zip[at - (central ? 46 : 30) + (central ? 16 : 14)] ^= 1;
+  }
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dest());
+    ExtractOutcome out = extract(zip);
+    EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+    EXPECT_NE(out.reason.find("CRC mismatch in \"f125\""), std::string::npos) << out.reason;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 25; ++i)
+      expected.push_back("f" + std::to_string(100 + i));
+    EXPECT_EQ(tree_of(dest()), expected);
+  }
+}
+
+class LogProgress : public ExtractionProgress {
+public:
+  void begin(const std::string& a, uint64_t bytes, uint64_t files) override {
+    log += "begin " + a + " " + std::to_string(bytes) + " " + std::to_string(files) + ";";
+  }
+  void advance(uint64_t bytes, uint64_t files) override {
+    if (bytes < bytes_ || files < files_)
+      log += "went back;";
+    bytes_ = bytes, files_ = files;
+  }
+  void end() override { log += "end;"; }
+  void failure(const std::string& a, const std::string& reason) override {
+    log += "failure " + a + " " + reason.substr(0, reason.find(':')) + ";";
+  }
+  std::string log;
+  uint64_t bytes_ = 0, files_ = 0;
+};
+
+TEST_F(ExtractionCoreTest, ProgressEndsOnlyAfterSuccess) {
+  std::string good =
+      make_zip({{"a.txt", std::string(5000, 'a')}, {"pasta/", "", false}, {"b.txt", "bb", false}});
+  write_all(archive(), good);
+  LogProgress ok;
+  ASSERT_EQ(extract_zip(archive().string(), dest().string(), &ok, "D:\\A.IN@").code, kExtractOk);
+  EXPECT_EQ(ok.log, "begin D:\\A.IN@ 5002 2;end;");
+  EXPECT_EQ(ok.bytes_, 5002u);
+  EXPECT_EQ(ok.files_, 2u);
+
+  std::string bad = good;
+  bad[good.find("PK\x03\x04", 4) + 30] = 'X'; // the second local header's name
+  write_all(archive(), bad);
+  LogProgress failed;
+  EXPECT_EQ(extract_zip(archive().string(), dest().string(), &failed, "D:\\A.IN@").code,
+            kExtractDamagedArchive);
+  EXPECT_EQ(failed.log, "begin D:\\A.IN@ 5002 2;failure D:\\A.IN@ damaged archive;");
+}
+
+} // namespace
+} // namespace qov
