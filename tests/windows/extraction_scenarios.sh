@@ -13,11 +13,13 @@
 reredodi_lines() { grep -a '^REREDODI: ' "$1" | tr -d '\r' || true; }
 
 # extraction_play NAME EXPECTED: plays run.txt and checks that both builds
-# report EXPECTED (a part of the reason; "" for no failure at all).
+# report EXPECTED (a part of the reason; "" for no failure at all) and end
+# with the matching exit status (4 when an extraction failed, else 0).
 extraction_play() {
-  local name=$1 expected=$2 out=$results/$1
+  local name=$1 expected=$2 out=$results/$1 status=0
   local before=$failures
-  play "$name" run.txt cd -
+  [ -z "$expected" ] || status=4
+  play "$name" run.txt cd - "$status"
   [ "$failures" -eq "$before" ] || return 0
   reredodi_lines "$out/windows.err" >"$out/windows.reredodi"
   reredodi_lines "$out/linux.err" >"$out/linux.reredodi"
