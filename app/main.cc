@@ -2,7 +2,7 @@
 //
 // It takes no command-line arguments. The layers behind its boundaries (the
 // machine, the GUI library and the helper programs) are chosen from the
-// environment; see the README.
+// environment; see docs/answer-file.md and docs/machine-map.md.
 #include "app/main_flow.h"
 #include "platform/wiring.h"
 

@@ -2,7 +2,7 @@
 //
 // When QOV_TRACE names a file, one JSON object per line is appended to it for
 // every call across the installer's boundaries, in call order. Outside tools
-// read it, so its objects are an interface: see the README.
+// read it, so its objects are an interface: see docs/trace.md.
 #pragma once
 
 #include <cstdint>
