@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "install/install_record.h"
+#include "system/fixed_text.h"
 #include "ui/gui_block.h"
 #include "ui/stored_panel_format.h"
 
@@ -59,6 +60,17 @@ void ScriptGui::message(std::span<uint8_t> block) {
   GuiBlockView v(block);
   const Answer& a = answers_.take({Answer::Kind::kAnswer}, "message (code 48)");
   v.set_character(4, a.letter);
+}
+
+int32_t ScriptFolderDialog::choose(FolderDialogBlock& block) {
+  const Answer& a =
+      answers_.take({Answer::Kind::kFolder, Answer::Kind::kCancel}, "folder dialog (RAVUVU32)");
+  if (a.kind == Answer::Kind::kCancel) {
+    std::memcpy(block.function, "CAN", 3);
+    return 0;
+  }
+  set_text(block.folder, a.text);
+  return 0;
 }
 
 } // namespace qov

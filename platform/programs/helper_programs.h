@@ -2,10 +2,8 @@
 // behind the external-programs boundary.
 #pragma once
 
-#include <set>
 #include <string>
 
-#include "platform/gui/answer_file.h"
 #include "system/external_programs.h"
 
 namespace qov {
@@ -24,7 +22,7 @@ public:
   virtual int32_t choose(FolderDialogBlock& block) = 0;
 };
 
-// The two programs, loaded on first call and unloaded by release().
+// The two programs: each call goes to the extractor or the dialog of the run.
 class HelperPrograms : public ExternalPrograms {
 public:
   HelperPrograms(Extractor* extractor, FolderDialog* dialog)
@@ -33,22 +31,9 @@ public:
   int32_t folder_dialog(FolderDialogBlock& block) override;
   void release(std::string_view program) override;
 
-  bool loaded(std::string_view program) const { return loaded_.count(std::string(program)) > 0; }
-
 private:
   Extractor* extractor_;
   FolderDialog* dialog_;
-  std::set<std::string> loaded_;
-};
-
-// The folder dialog answered from the answer file: "folder TEXT" or "cancel".
-class ScriptFolderDialog : public FolderDialog {
-public:
-  explicit ScriptFolderDialog(AnswerFile& answers) : answers_(answers) {}
-  int32_t choose(FolderDialogBlock& block) override;
-
-private:
-  AnswerFile& answers_;
 };
 
 } // namespace qov

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "install/install_record.h"
 #include "platform/windows/common_controls.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_dialog.h"
@@ -18,8 +19,7 @@ constexpr wchar_t kWindowClass[] = L"QovSetupWindow";
 constexpr int kBoardButtonId = 100;
 constexpr int kListId = 1999;
 constexpr int kPanelButtonId = 2000;
-constexpr int16_t kKeyEsc = 27, kKeyClosed = -5;
-constexpr std::size_t kLineWidth = 57;
+constexpr std::size_t kLineWidth = update_line::kSize; // a line of the "DIR" list
 
 std::string trimmed(std::string_view s) {
   std::size_t end = s.find_last_not_of(std::string_view(" \0", 2));
@@ -190,7 +190,7 @@ LRESULT Win32Gui::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     break;
   }
   case WM_CLOSE:
-    key_ = kKeyClosed; // the installer closes its windows itself
+    key_ = kGuiKeyClosed; // the installer closes its windows itself
     return 0;
   }
   return DefWindowProcW(window, message, w, l);
@@ -486,7 +486,7 @@ int16_t Win32Gui::wait_for_key() {
   MSG msg;
   while (!key_) {
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
-      return kKeyClosed;
+      return kGuiKeyClosed;
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && on_key(msg))
       continue;
     TranslateMessage(&msg);
@@ -504,7 +504,7 @@ bool Win32Gui::on_key(const MSG& msg) {
   bool back = GetKeyState(VK_SHIFT) < 0;
   switch (msg.wParam) {
   case VK_ESCAPE:
-    key_ = kKeyEsc;
+    key_ = kGuiKeyEscape;
     return true;
   case VK_TAB:
     on_panel ? move_panel_focus(back ? -1 : 1) : move_board_focus(back ? -1 : 1);
@@ -679,8 +679,9 @@ void Win32Gui::converse(std::span<uint8_t> block) {
     fill_list(value);
   else
     build_board();
-  if (v.character(103) == 'n' || main_ == nullptr) {
-    v.set_number(1, main_ == nullptr && v.character(103) != 'n' ? kKeyClosed : 0);
+  if (v.character(kConverseShowOnlyCharacter) == 'n' || main_ == nullptr) {
+    v.set_number(
+        1, main_ == nullptr && v.character(kConverseShowOnlyCharacter) != 'n' ? kGuiKeyClosed : 0);
     return;
   }
   SetForegroundWindow(owner());
