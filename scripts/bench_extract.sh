@@ -32,6 +32,7 @@ size=$(stat -c %s "$archive")
 # The demo machine: the demo CD as D: with the archive as its run-time.
 machine=$work/machine
 mkdir -p "$machine/c/windows/system32" "$machine/c/temp"
+echo "bench msvcrt" >"$machine/c/windows/system32/msvcrt.dll" # as on Windows
 cp -r build/demo-cd "$machine/d"
 runtime=$(find "$machine/d" -ipath '*/runtimes/qovexemf.ex@')
 ln -f "$archive" "$runtime"
