@@ -69,7 +69,7 @@ void ProgressQueue::failure(const std::string& archive, const std::string& reaso
   push({Report::Kind::kFailure, archive, reason, 0, 0});
 }
 
-void ProgressQueue::deliver(ProgressView& view) {
+void ProgressQueue::deliver(ExtractionProgress& view) {
   while (true) {
     EnterCriticalSection(&lock_);
     if (reports_.empty()) {

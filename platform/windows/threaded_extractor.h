@@ -5,7 +5,8 @@
 // The installer itself stays one thread of control: extract() returns when
 // the extraction has ended, with its result. The extractor's progress
 // callbacks arrive on the worker thread; ProgressQueue takes them there and
-// extract() hands them, in order, to a ProgressView on the window thread.
+// extract() hands them, in order, to the window thread's own ExtractionProgress
+// (the progress window).
 #pragma once
 
 #include <windows.h>
@@ -18,18 +19,6 @@
 #include "platform/programs/helper_programs.h"
 
 namespace qov {
-
-// What the window thread shows of an extraction. Archive names are
-// Windows-1252.
-class ProgressView {
-public:
-  virtual ~ProgressView() = default;
-  virtual void begin(const std::string& archive, uint64_t total_bytes, uint64_t total_files) = 0;
-  virtual void advance(uint64_t bytes_done, uint64_t files_done) = 0;
-  virtual void end() = 0;
-  // Returns when the user has seen the reason.
-  virtual void failure(const std::string& archive, const std::string& reason) = 0;
-};
 
 // The extractor's progress, taken on the worker thread. Successive advances
 // are merged, so the queue stays short however often the extractor reports.
@@ -48,7 +37,7 @@ public:
   // Signalled whenever a report is queued.
   HANDLE ready() const { return ready_; }
   // Hands the queued reports to `view`, oldest first (window thread).
-  void deliver(ProgressView& view);
+  void deliver(ExtractionProgress& view);
 
 private:
   struct Report {
@@ -66,14 +55,14 @@ private:
 class ThreadedExtractor : public Extractor {
 public:
   // `inner` reports to `queue`; `view` shows the reports.
-  ThreadedExtractor(Extractor& inner, ProgressQueue& queue, ProgressView& view)
+  ThreadedExtractor(Extractor& inner, ProgressQueue& queue, ExtractionProgress& view)
       : inner_(inner), queue_(queue), view_(view) {}
   int32_t extract(ExtractionBlock& block, std::string* error) override;
 
 private:
   Extractor& inner_;
   ProgressQueue& queue_;
-  ProgressView& view_;
+  ExtractionProgress& view_;
 };
 
 } // namespace qov

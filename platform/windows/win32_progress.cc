@@ -14,18 +14,6 @@ namespace {
 
 constexpr int kWidth = 440, kHeight = 112;
 
-// Reasons come in UTF-8 from some extractors and in Windows-1252 from
-// others: valid UTF-8 with non-ASCII bytes is taken as UTF-8.
-std::wstring reason_text(const std::string& reason) {
-  bool high = false;
-  for (char c : reason)
-    high = high || static_cast<unsigned char>(c) >= 0x80;
-  if (high && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reason.data(),
-                                  static_cast<int>(reason.size()), nullptr, 0) > 0)
-    return wide_from_utf8(reason);
-  return wide_from_w1252(reason);
-}
-
 } // namespace
 
 std::wstring amount_text(uint64_t bytes) {
@@ -117,7 +105,7 @@ void Win32ProgressWindow::failure(const std::string& archive, const std::string&
   MessageRequest notice;
   notice.title = L"Erro na extrac\u00e7\u00e3o";
   notice.text = L"N\u00e3o foi poss\u00edvel extrair o arquivo " + wide_from_w1252(archive) +
-                L":\n" + reason_text(reason);
+                L":\n" + wide_from_utf8(reason);
   show_message(gui_.owner(), notice);
 }
 

@@ -17,7 +17,7 @@ namespace qov {
 
 class Win32Gui;
 
-class Win32ProgressWindow : public ProgressView, private Win32Dialog {
+class Win32ProgressWindow : public ExtractionProgress, private Win32Dialog {
 public:
   explicit Win32ProgressWindow(Win32Gui& gui) : gui_(gui) {}
 

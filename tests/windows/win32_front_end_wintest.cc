@@ -61,7 +61,7 @@ struct Recorded {
   DWORD thread;
 };
 
-class RecordingView : public ProgressView {
+class RecordingView : public ExtractionProgress {
 public:
   void begin(const std::string& archive, uint64_t bytes, uint64_t files) override {
     add("begin " + archive + " " + std::to_string(bytes) + " " + std::to_string(files));
