@@ -196,10 +196,10 @@ forget_installations() {
   rm -rf "$linux/registry"
 }
 
-# The objects of a trace, with the text of an extraction failure left out
-# (each build words its reasons itself); boundary_objects keeps the GUI and
-# helper-program objects only.
-trace_objects() { sed -E 's/,"error":"([^"\\]|\\.)*"/,"error":"..."/' "$1"; }
+# The objects of a trace, whole: both builds share the extraction core, so
+# even the text of an extraction failure must be the same; boundary_objects
+# keeps the GUI and helper-program objects only.
+trace_objects() { cat "$1"; }
 boundary_objects() { grep -E '^\{"call":"(gui|REREDODI|RAVUVU32|release|exit)"' "$1" || true; }
 
 # Whether a line of FILE ends with TEXT (blanks included, taken literally).
