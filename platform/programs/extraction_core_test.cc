@@ -17,21 +17,13 @@ namespace qov {
 namespace {
 
 using testing::make_zip;
+using testing::noise;
 using testing::read_all;
 using testing::TempFolder;
 using testing::tree_of;
 using testing::write_all;
 using testing::ZipItem;
 namespace fs = std::filesystem;
-
-std::string noise(size_t size, uint32_t seed) {
-  std::string s(size, '\0');
-  for (char& c : s) {
-    seed = seed * 1103515245 + 12345;
-    c = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
 
 class ExtractionCoreTest : public ::testing::Test {
 protected:

@@ -33,6 +33,16 @@ private:
   fs::path path_;
 };
 
+// Data that deflate cannot shrink much, so that it fills many blocks.
+inline std::string noise(size_t size, uint32_t seed) {
+  std::string s(size, '\0');
+  for (char& c : s) {
+    seed = seed * 1103515245 + 12345;
+    c = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
+
 inline std::string read_all(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;

@@ -10,6 +10,7 @@
 namespace qov {
 namespace {
 
+using testing::noise;
 using testing::read_all;
 using testing::TempFolder;
 using testing::tree_of;
@@ -31,16 +32,6 @@ void patch(const fs::path& path, const std::string& from, const std::string& to)
     bytes.replace(at, to.size(), to);
   ASSERT_GT(hits, 0u);
   write_all(path, bytes);
-}
-
-// Data that deflate cannot shrink much, so that it fills many blocks.
-std::string noise(size_t size, uint32_t seed) {
-  std::string s(size, '\0');
-  for (char& c : s) {
-    seed = seed * 1103515245 + 12345;
-    c = static_cast<char>(seed >> 16);
-  }
-  return s;
 }
 
 class ZipExtractorTest : public ::testing::Test {
