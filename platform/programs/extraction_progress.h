@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qov {
 
@@ -26,6 +27,14 @@ public:
   // begin() when it could not even be opened; returns when the user has
   // seen it.
   virtual void failure(const std::string& archive, const std::string& reason) = 0;
+  // Before the archive replaces anything: the files in `names` (UTF-8, the
+  // archive's names) are held by another program. True when the person has
+  // closed it and wants them checked again; false gives the archive up with
+  // nothing changed. A run without a person (an answer file) keeps false.
+  virtual bool retry_in_use(const std::string& archive, const std::vector<std::string>& names) {
+    (void)archive, (void)names;
+    return false;
+  }
 };
 
 } // namespace qov
