@@ -404,12 +404,16 @@ public:
   }
 
 private:
+  // Inflates the chunk. Using up the input is not the end: when the output
+  // buffer filled, inflate may still hold data (the rest of a match, or the
+  // end of the stream), so it is called until it ends the stream or has
+  // nothing more to give.
   std::optional<ExtractOutcome> take(std::span<uint8_t> chunk) {
     if (!inflating_)
       return put(chunk);
     z_.next_in = chunk.data();
     z_.avail_in = static_cast<uInt>(chunk.size());
-    while (z_.avail_in > 0 && !ended_) {
+    while (!ended_) {
       z_.next_out = output_.data();
       z_.avail_out = static_cast<uInt>(output_.size());
       int rc = inflate(&z_, Z_NO_FLUSH);
@@ -420,8 +424,9 @@ private:
       if (produced > 0)
         if (auto out = put(std::span<const uint8_t>(output_.data(), produced)))
           return out;
-      if (rc == Z_BUF_ERROR && produced == 0)
-        break;
+      bool output_full = z_.avail_out == 0;
+      if (rc == Z_BUF_ERROR || (z_.avail_in == 0 && !output_full))
+        break; // needs more input
     }
     return std::nullopt;
   }

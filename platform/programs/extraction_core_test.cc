@@ -85,6 +85,38 @@ TEST_F(ExtractionCoreTest, ReadsEveryFormOfTheFormat) {
   }
 }
 
+// Text that compresses well: deflate then ends its streams with long
+// matches, which inflate may still be copying when its output is full.
+std::string low_entropy(size_t size, int seed) {
+  std::string s;
+  while (s.size() < size)
+    s += "linha " + std::to_string(seed++ % 7) + " dados\r\n";
+  s.resize(size);
+  return s;
+}
+
+// The workers inflate into a 256 KiB buffer: an entry whose data fills it
+// exactly, or ends just after it, needs inflate called again with no input
+// left to give what it still holds.
+TEST_F(ExtractionCoreTest, EntriesEndingAroundTheInflateBufferAtEveryLevel) {
+  constexpr size_t kBuffer = 256u << 10;
+  for (int level = 0; level <= 9; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    std::vector<ZipItem> items;
+    for (size_t k : {1, 2, 4})
+      for (int delta : {-1, 0, 1, 2, 3, 130, 257, 258, 259}) {
+        size_t size = k * kBuffer + delta;
+        items.push_back({"f" + std::to_string(size), low_entropy(size, delta), true, 0x031e,
+                         0100644u << 16, 0, false, false, level});
+      }
+    fs::remove_all(dest());
+    ExtractOutcome out = extract(make_zip(items));
+    ASSERT_EQ(out.code, kExtractOk) << out.reason;
+    for (const ZipItem& item : items)
+      ASSERT_TRUE(read_all(dest() / item.name) == item.data) << item.name;
+  }
+}
+
 // Replaces the bytes at `at` (same length).
 std::string patched(std::string zip, size_t at, const std::string& bytes) {
   zip.replace(at, bytes.size(), bytes);

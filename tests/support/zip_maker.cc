@@ -18,9 +18,9 @@ void put64(std::string& out, uint64_t v) {
   put32(out, static_cast<uint32_t>(v >> 32));
 }
 
-std::string raw_deflate(const std::string& data) {
+std::string raw_deflate(const std::string& data, int level) {
   z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -39,7 +39,7 @@ constexpr uint32_t kUnset = 0xffffffff;
 std::string make_zip(const std::vector<ZipItem>& items, bool zip64_end) {
   std::string out, central;
   for (const ZipItem& item : items) {
-    std::string body = item.deflate ? raw_deflate(item.data) : item.data;
+    std::string body = item.deflate ? raw_deflate(item.data, item.level) : item.data;
     uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(item.data.data()),
                                                static_cast<uInt>(item.data.size())));
     uint64_t offset = out.size();

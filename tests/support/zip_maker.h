@@ -20,6 +20,7 @@ struct ZipItem {
   uint16_t flags = 0;      // 0x0800: the name is UTF-8
   bool descriptor = false; // CRC and sizes in a data descriptor after the data
   bool zip64 = false;      // sizes and offset in ZIP64 extra fields
+  int level = 6;           // zlib's compression level when deflated
 };
 
 // The archive's bytes: local headers and data, central directory, end
