@@ -157,7 +157,10 @@ TEST(ExtractionDifferential, TheFuzzCorpusAndTheDemoCd) {
       {"drive", {kExtractUnsafeArchive, "drive letter"}},
       {"rooted", {kExtractUnsafeArchive, "starts at a root"}},
       {"symlink", {kExtractUnsafeArchive, "is a symbolic link"}},
-      {"empty-directory-name.zip", {kExtractUnsafeArchive, "the name is empty"}},
+      // Its one record does not reach the end record: the directory's size
+      // is checked before the names.
+      {"empty-directory-name.zip",
+       {kExtractDamagedArchive, "the central directory's size in the end record is wrong"}},
   };
   std::vector<fs::path> archives;
   for (const char* folder : {"fuzz/corpus/extraction", "fuzz/regressions/extraction"})

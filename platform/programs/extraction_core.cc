@@ -35,12 +35,7 @@ constexpr size_t kOutput = 256u << 10;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 std::string quoted(const std::string& name) {
-  std::string out;
-  out.reserve(name.size() + 2);
-  out += '"';
-  out += name;
-  out += '"';
-  return out;
+  return quoted_name(name);
 }
 
 ExtractOutcome damaged(const std::string& detail) {
@@ -617,20 +612,21 @@ private:
     return std::nullopt;
   }
 
+  // Each folder is made once and then found by its parent and folded name:
+  // the memory and time grow with the names' length, not its square.
   bool folders(const CheckedEntry& c, size_t depth, ExtractionTarget::FolderId* id,
                std::string* why) {
-    std::string key;
     for (size_t d = 0; d < depth; ++d) {
-      key += '/';
-      key += fold_name(c.parts[d]);
-      auto found = folder_ids_.find(key);
-      if (found != folder_ids_.end()) {
-        *id = found->second;
+      auto [it, fresh] = folder_ids_.try_emplace({*id, fold_name(c.parts[d])}, 0);
+      if (!fresh) {
+        *id = it->second;
         continue;
       }
-      if (!target_.make_folder(*id, c.parts[d], id, why))
+      if (!target_.make_folder(*id, c.parts[d], id, why)) {
+        folder_ids_.erase(it);
         return false;
-      folder_ids_.emplace(key, *id);
+      }
+      it->second = *id;
     }
     return true;
   }
@@ -659,7 +655,9 @@ private:
   ExtractionTarget& target_;
   Pipeline& pipeline_;
   ExtractionProgress* progress_;
-  std::map<std::string, ExtractionTarget::FolderId> folder_ids_;
+  // (parent, folded name) -> the folder.
+  std::map<std::pair<ExtractionTarget::FolderId, std::string>, ExtractionTarget::FolderId>
+      folder_ids_;
   std::pair<uint64_t, uint64_t> shown_{0, 0};
 };
 
@@ -679,7 +677,10 @@ ExtractOutcome extraction_failure(int32_t code, const std::string& detail) {
                                        "destination unreachable",
                                        "unknown function"};
   bool known = code > 0 && code < static_cast<int32_t>(std::size(kKinds));
-  return {code, std::string(known ? kKinds[code] : "failure") + ": " + detail};
+  // Names are escaped where a reason quotes them; this catches the rest
+  // (a write layer's message naming a file), so no reason carries a raw
+  // control character.
+  return {code, std::string(known ? kKinds[code] : "failure") + ": " + escaped_text(detail)};
 }
 
 ExtractOutcome extract_archive(ArchiveFile& archive, ExtractionTarget& target,

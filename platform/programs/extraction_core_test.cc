@@ -58,6 +58,9 @@ TEST_F(ExtractionCoreTest, ReadsEveryFormOfTheFormat) {
         {"d/", "", false, 0x0014, 0x10},
         {"d/b.txt", std::string(9000, 'b')}}},
       {"large file in chunks", {{"big.bin", big, false}, {"big2.bin", big}}},
+      // bsdtar names the folder it archives "./": the destination itself.
+      {"bsdtar's ./ entries",
+       {{"./", "", false}, {"./a/", "", false}, {"./a/b.txt", "bsdtar"}, {"./c.txt", "c"}}},
   };
   std::vector<ZipItem> many;
   for (int i = 0; i < 300; ++i)
@@ -115,6 +118,114 @@ TEST_F(ExtractionCoreTest, EntriesEndingAroundTheInflateBufferAtEveryLevel) {
     for (const ZipItem& item : items)
       ASSERT_TRUE(read_all(dest() / item.name) == item.data) << item.name;
   }
+}
+
+// Sets the little-endian value of `bytes` bytes at `at`.
+std::string with_value(std::string zip, size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    zip[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+  return zip;
+}
+
+TEST_F(ExtractionCoreTest, FindsTheEndRecordAndChecksTheDirectoryAgainstIt) {
+  const std::vector<ZipItem> items = {
+      {"a.txt", "alpha"}, {"d/b.txt", std::string(9000, 'b'), false}, {"c.txt", "gamma"}};
+  const std::string good = make_zip(items);
+  const size_t end = good.size() - 22;
+  const uint32_t cd_size = static_cast<uint32_t>(end - testing::central_directory_offset(good));
+  const std::string program = "MZ" + noise(70000, 9); // a self-extractor's program
+  const std::string comment = with_value(good, end + 20, 7, 2) + "comment";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason; // nullptr: extracted
+  };
+  std::string not_shifted = program + good;
+  not_shifted[program.size()] = 'X'; // the first local header
+  std::string zip64 = make_zip(items, true);
+  std::string bad_locator = zip64;
+  bad_locator[zip64.size() - 22 - 20] = 'X';
+  std::string left_over = good.substr(0, end) + "XXXXX" + good.substr(end);
+  left_over = with_value(left_over, end + 5 + 12, cd_size + 5, 4);
+  auto counted = [&](uint32_t n) {
+    return with_value(with_value(good, end + 8, n, 2), end + 10, n, 2);
+  };
+  const Case cases[] = {
+      {"a byte after the end record", good + "\n", nullptr},
+      {"padded to 10,240-byte blocks", good + std::string(10240 - good.size() % 10240, '\0'),
+       nullptr},
+      {"a comment and bytes after it", comment + noise(3000, 4), nullptr},
+      {"a program joined before it, offsets not adjusted", program + good, nullptr},
+      {"the same with ZIP64 records", program + zip64, nullptr},
+      {"counts fewer entries", counted(2), "holds more records than the 2 its end record counts"},
+      {"counts no entry", counted(0), "holds more records than the 0 its end record counts"},
+      {"counts more entries", counted(4), "the end record counts 4 entries"},
+      {"directory size one short", with_value(good, end + 12, cd_size - 1, 4),
+       "the central directory's size in the end record is wrong"},
+      {"directory size one more", with_value(good, end + 12, cd_size + 1, 4),
+       "the central directory's size in the end record is wrong"},
+      {"bytes left in the directory", left_over,
+       "records do not fill its size (5 bytes left over)"},
+      {"a program before it, the entries not shifted alike", not_shifted,
+       "the central directory lies 70002 bytes after where the end record says, but the entries "
+       "are not shifted alike"},
+      {"ZIP64 values and no locator", with_value(good, end + 16, 0xffffffff, 4),
+       "no ZIP64 locator precedes it"},
+      {"a ZIP64 locator with a bad signature", bad_locator, "no ZIP64 locator precedes it"},
+      {"no end record", good.substr(0, end) + "PK\x05", "no end of central directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dest());
+    ExtractOutcome out = extract(c.bytes);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+      EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
+      EXPECT_FALSE(fs::exists(dest()));
+      continue;
+    }
+    ASSERT_EQ(out.code, kExtractOk) << out.reason;
+    for (const ZipItem& item : items)
+      EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
+  }
+}
+
+TEST_F(ExtractionCoreTest, ReasonsShowEntryNamesEscaped) {
+  struct Case {
+    std::string name;
+    bool bad_crc; // else the name itself is refused
+    const char* shown;
+  };
+  const Case cases[] = {
+      {std::string("keep\0../x", 9), false, "\"keep\\x00../x\": holds a character"},
+      {"a\x1b[2J\rREREDODI: ok", false, "\"a\\x1b[2J\\x0dREREDODI: ok\""},
+      {"del\x7f\xc2\x9b[31m.txt", true, "CRC mismatch in \"del\\x7f\\xc2\\x9b[31m.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string zip = make_zip({{"ok.txt", "ok"}, {c.name, "data", false}});
+    if (c.bad_crc)
+      zip[zip.rfind("data")] = 'D';
+    ExtractOutcome out = extract(zip);
+    EXPECT_NE(out.code, kExtractOk);
+    EXPECT_NE(out.reason.find(c.shown), std::string::npos) << out.reason;
+    for (unsigned char ch : out.reason)
+      EXPECT_TRUE(ch >= 0x20 && ch != 0x7f) << "a raw control character in " << out.reason;
+  }
+}
+
+TEST_F(ExtractionCoreTest, OnlyARegularFileIsReadAsTheArchive) {
+  fs::path fifo = temp_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(temp_.path() / "folder");
+  for (const fs::path& p : {fs::path("/dev/zero"), fifo, temp_.path() / "folder"}) {
+    SCOPED_TRACE(p.string());
+    ExtractOutcome out = extract_zip(p.string(), dest().string());
+    EXPECT_EQ(out.code, kExtractMissingArchive);
+    EXPECT_EQ(out.reason, "missing archive: not a regular file");
+  }
+  EXPECT_EQ(extract_zip((temp_.path() / "none.zip").string(), dest().string()).reason,
+            "missing archive: not found");
 }
 
 // Replaces the bytes at `at` (same length).

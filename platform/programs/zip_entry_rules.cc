@@ -2,7 +2,6 @@
 
 #include <array>
 #include <map>
-#include <set>
 
 namespace qov {
 namespace {
@@ -14,6 +13,9 @@ constexpr uint32_t kUnixFolder = 0040000;
 constexpr uint32_t kUnixLink = 0120000;
 constexpr uint32_t kDosFolder = 0x10;
 constexpr uint32_t kWindowsReparsePoint = 0x400;
+// The longest path Windows can write, in UTF-16 units: an entry name longer
+// than that could never be extracted below any folder.
+constexpr size_t kLongestName = 32767;
 
 // Code page 437, bytes 0x80 to 0xff.
 constexpr std::array<char16_t, 128> kCp437 = {
@@ -77,6 +79,48 @@ bool valid_utf8(std::string_view s) {
     if (!next_code_point(s, &at))
       return false;
   return true;
+}
+
+size_t utf16_length(std::string_view utf8) {
+  size_t length = 0;
+  for (size_t at = 0; at < utf8.size();) {
+    auto c = next_code_point(utf8, &at);
+    length += c && *c >= 0x10000 ? 2 : 1;
+    if (!c)
+      ++at;
+  }
+  return length;
+}
+
+// Control characters (C0, DEL, C1), invalid UTF-8 and, within quotes, the
+// quote itself are shown as \xNN: a name in a reason can neither end it
+// early (a NUL) nor drive the terminal that shows it.
+std::string escaped(std::string_view text, bool quote) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  if (quote)
+    out += '"';
+  for (size_t at = 0; at < text.size();) {
+    size_t start = at;
+    auto c = next_code_point(text, &at);
+    if (!c)
+      at = start + 1;
+    bool hide = !c || *c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0) || (quote && *c == '"');
+    if (!hide) {
+      out.append(text.substr(start, at - start));
+      continue;
+    }
+    for (size_t i = start; i < at; ++i) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      unsigned char b = static_cast<unsigned char>(text[i]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  if (quote)
+    out += '"';
+  return out;
 }
 
 char32_t fold(char32_t c) {
@@ -161,6 +205,28 @@ const char* unsafe_kind(const ZipEntry& e, bool* folder) {
 
 } // namespace
 
+std::string quoted_name(std::string_view name) {
+  // A name of thousands of folders is shown by its ends.
+  constexpr size_t kShown = 400, kEnd = 150;
+  if (name.size() <= kShown)
+    return escaped(name, true);
+  auto starts_code_point = [&](size_t at) { return (name[at] & 0xC0) != 0x80; };
+  size_t head = kEnd, tail = name.size() - kEnd;
+  while (head > 0 && !starts_code_point(head))
+    --head;
+  while (tail < name.size() && !starts_code_point(tail))
+    ++tail;
+  std::string out = escaped(name.substr(0, head), true);
+  out.pop_back();
+  out += "...";
+  out += escaped(name.substr(tail), true).substr(1);
+  return out;
+}
+
+std::string escaped_text(std::string_view text) {
+  return escaped(text, false);
+}
+
 std::string fold_name(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
@@ -201,6 +267,8 @@ std::optional<CheckedEntry> check_entry(const ZipEntry& entry, std::string* why)
     if (forbidden_character(c))
       return refuse(c == ':' ? "holds a drive letter or a stream (\":\")"
                              : "holds a character Windows does not allow in names");
+  if (utf16_length(*name) > kLongestName)
+    return refuse("name too long (more than 32,767 characters, the longest path Windows allows)");
   if (is_separator(name->front()))
     return refuse("starts at a root");
   out.folder = is_separator(name->back());
@@ -216,34 +284,45 @@ std::optional<CheckedEntry> check_entry(const ZipEntry& entry, std::string* why)
     }
     start = end + 1;
   }
-  if (out.parts.empty())
-    return refuse("names no file or folder");
   if (const char* reason = unsafe_kind(entry, &out.folder))
     return refuse(reason);
+  // A folder named "./" (as bsdtar writes the folder it archives) is the
+  // destination itself: it has no parts and nothing is made for it.
+  if (out.parts.empty() && !out.folder)
+    return refuse("names no file or folder");
   return out;
 }
 
 std::optional<std::string> names_collide(const std::vector<CheckedEntry>& entries) {
-  std::map<std::string, const CheckedEntry*> files;
-  std::set<std::string> folders;
+  // Each folder and file once, as a part within its folder's node: the
+  // memory and time grow with the names' total length, whatever their depth.
+  struct Node {
+    const CheckedEntry* file = nullptr;   // the entry that names it as a file
+    const CheckedEntry* folder = nullptr; // one that names it as a folder
+  };
+  std::vector<Node> nodes(1);
+  std::map<std::pair<size_t, std::string>, size_t> children;
   for (const CheckedEntry& e : entries) {
-    std::string key;
+    size_t node = 0;
     for (size_t i = 0; i < e.parts.size(); ++i) {
-      if (i > 0)
-        key += '/';
-      key += fold_name(e.parts[i]);
-      if (i + 1 < e.parts.size() || e.folder)
-        folders.insert(key);
+      auto [it, fresh] = children.try_emplace({node, fold_name(e.parts[i])}, nodes.size());
+      if (fresh)
+        nodes.emplace_back();
+      node = it->second;
+      Node& n = nodes[node];
+      if (i + 1 < e.parts.size() || e.folder) {
+        if (n.file != nullptr)
+          return quoted_name(n.file->name) + " names a file and a folder of another entry";
+        n.folder = &e;
+        continue;
+      }
+      if (n.file != nullptr)
+        return quoted_name(e.name) + " and " + quoted_name(n.file->name) + " name one file";
+      if (n.folder != nullptr)
+        return quoted_name(e.name) + " names a file and a folder of another entry";
+      n.file = &e;
     }
-    if (e.folder)
-      continue;
-    auto [it, fresh] = files.try_emplace(key, &e);
-    if (!fresh)
-      return "\"" + e.name + "\" and \"" + it->second->name + "\" name one file";
   }
-  for (const auto& [key, e] : files)
-    if (folders.count(key) > 0)
-      return "\"" + e->name + "\" names a file and a folder of another entry";
   return std::nullopt;
 }
 

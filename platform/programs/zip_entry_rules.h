@@ -29,7 +29,9 @@ struct CheckedEntry {
 std::optional<std::string> entry_name_utf8(const ZipEntry& entry);
 
 // The entry as it will be written, or nothing with the reason in *why when
-// it is unsafe: an empty name or one that names no file or folder; a
+// it is unsafe: an empty name or one that names no file or folder (a
+// folder "./" is the destination itself: no parts, nothing to make); a name
+// longer than 32,767 characters (no Windows path is longer); a
 // control character (NUL included) or a character Windows forbids in names
 // (< > : " | ? *), so also drive letters ("C:x") and streams ("a:s"); a name
 // that starts at a root ("/x", "\x", "\\server\share"); a ".." part; a part
@@ -44,6 +46,14 @@ std::optional<CheckedEntry> check_entry(const ZipEntry& entry, std::string* why)
 // the other), or a file whose name is, without regard to case, a folder of
 // another entry. Gives the reason, or nothing when the names are apart.
 std::optional<std::string> names_collide(const std::vector<CheckedEntry>& entries);
+
+// How reasons show a name: in quotes, with control characters (NUL, CR,
+// LF, ESC, DEL, C1), invalid UTF-8 and quotes as \xNN.
+std::string quoted_name(std::string_view name);
+
+// A reason's text with control characters and invalid UTF-8 as \xNN, so
+// that whatever shows it shows it whole and as it is.
+std::string escaped_text(std::string_view text);
 
 // A name folded for comparison without regard to case, as Windows compares
 // names: ASCII, Latin-1, Latin Extended-A (Œ/œ, Š/š, Ž/ž, Ÿ/ÿ), Greek and

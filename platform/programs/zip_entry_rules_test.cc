@@ -22,7 +22,10 @@ TEST(ZipEntryRules, RefusesEveryUnsafeKindWithItsReason) {
   };
   const Case cases[] = {
       {entry(""), "empty"},
-      {entry("./"), "names no file or folder"},
+      {entry("."), "names no file or folder"},
+      {entry("./."), "names no file or folder"},
+      {entry("./", 0x031e, 0120777u << 16), "symbolic link"},
+      {entry(std::string(16384, 'a') + std::string(16384, '/') + "x"), "name too long"},
       {entry("../evil.txt"), "\"..\""},
       {entry("a/b/../../../evil"), "\"..\""},
       {entry("a\\..\\..\\evil"), "\"..\""},
@@ -68,7 +71,7 @@ TEST(ZipEntryRules, RefusesEveryUnsafeKindWithItsReason) {
 TEST(ZipEntryRules, AcceptsWhatWindowsWritesUnderTheSameName) {
   struct Case {
     ZipEntry e;
-    const char* name;
+    std::string name;
     std::vector<std::string> parts;
     bool folder;
   };
@@ -79,6 +82,13 @@ TEST(ZipEntryRules, AcceptsWhatWindowsWritesUnderTheSameName) {
        false},
       {entry("win\\sub\\x.txt"), "win\\sub\\x.txt", {"win", "sub", "x.txt"}, false},
       {entry("./a//b/"), "./a//b/", {"a", "b"}, true},
+      // The folder bsdtar writes for "." is the destination: nothing to make.
+      {entry("./"), "./", {}, true},
+      {entry(".", 0x0014, 0x10), ".", {}, true},
+      {entry(std::string(16383, 'a') + std::string(16383, '/') + "x"),
+       std::string(16383, 'a') + std::string(16383, '/') + "x",
+       {std::string(16383, 'a'), "x"},
+       false},
       {entry(".hidden"), ".hidden", {".hidden"}, false},
       {entry("console.txt"), "console.txt", {"console.txt"}, false},
       {entry("COM10"), "COM10", {"COM10"}, false},
@@ -137,6 +147,41 @@ TEST(ZipEntryRules, TwoNamesThatAreOneNameWithoutRegardToCaseCollide) {
     SCOPED_TRACE(names[0] + " " + names[1]);
     EXPECT_TRUE(names_collide(checked(names)));
   }
+}
+
+TEST(ZipEntryRules, ReasonsShowNamesWholeWithControlCharactersEscaped) {
+  struct Case {
+    std::string name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ação/leia.txt", "\"Ação/leia.txt\""},
+      {std::string("cut\0here", 8), "\"cut\\x00here\""},
+      {"\x1b[2J\x1b]0;title\x07", "\"\\x1b[2J\\x1b]0;title\\x07\""},
+      {"line\r\nREREDODI: ok", "\"line\\x0d\\x0aREREDODI: ok\""},
+      {"del\x7f c1\xc2\x9b[31m", "\"del\\x7f c1\\xc2\\x9b[31m\""},
+      {"bad\xff\xc3", "\"bad\\xff\\xc3\""},
+      {"a\": forged", "\"a\\x22: forged\""},
+      {"win\\sub\\x.txt", "\"win\\sub\\x.txt\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(quoted_name(c.name), c.shown);
+    EXPECT_EQ(escaped_text(quoted_name(c.name)), c.shown) << "escaping twice changes nothing";
+  }
+  // A name of thousands of folders is shown by its ends.
+  std::string deep;
+  for (int i = 0; i < 5000; ++i)
+    deep += "ç/";
+  std::string shown = quoted_name(deep + "fim\x1b");
+  EXPECT_LT(shown.size(), 400u);
+  EXPECT_TRUE(shown.starts_with("\"ç/ç/")) << shown;
+  EXPECT_TRUE(shown.ends_with("ç/fim\\x1b\"")) << shown;
+  EXPECT_NE(shown.find("..."), std::string::npos);
+  // The reasons of the whole archive's checks too.
+  auto collision = names_collide(checked({"A\xc2\x9b.txt", "a\xc2\x9b.TXT"}));
+  ASSERT_TRUE(collision);
+  EXPECT_EQ(*collision, "\"a\\xc2\\x9b.TXT\" and \"A\\xc2\\x9b.txt\" name one file");
 }
 
 TEST(ZipEntryRules, FoldsWhatWindowsFoldsAndKeepsTheRest) {

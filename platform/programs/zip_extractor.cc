@@ -310,14 +310,21 @@ std::string quoted_name(const std::string& w1252_name) {
 } // namespace
 
 std::unique_ptr<ArchiveFile> open_host_archive(const std::string& path, ExtractOutcome* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int error = fd < 0 ? errno : EISDIR;
-    if (fd >= 0)
-      ::close(fd);
+  // Opened without blocking, so that a fifo's name does not wait for a
+  // writer; anything but a regular file (a folder, a device, a fifo) is
+  // refused before it is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int error = errno;
     *out = extraction_failure(kExtractMissingArchive,
                               error == ENOENT ? "not found" : "cannot read: " + error_text(error));
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    *out = extraction_failure(kExtractMissingArchive, "not a regular file");
     return nullptr;
   }
   return std::make_unique<HostArchive>(fd, static_cast<uint64_t>(st.st_size));

@@ -109,7 +109,7 @@ TEST_F(ZipExtractorTest, RefusesEveryUnsafeArchiveBeforeWritingAnything) {
       {"leading backslash", named("\\evil.txt")},
       {"drive letter", named("C:evil.txt")},
       {"drive and root", named("c:\\windows\\evil.txt")},
-      {"only separators", named("./")},
+      {"only a dot", named(".")},
       {"NUL",
        [](const fs::path& p) {
          with_bad_entry(p, [](ZipWriter& z) { z.add_file("keep@../../evil.txt", "x"); });

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/programs/zip_entry_rules.h"
+
 namespace qov {
 namespace {
 
@@ -15,7 +17,7 @@ constexpr uint16_t kTimestampExtra = 0x5455;
 constexpr uint32_t kUnset32 = 0xffffffff;
 
 std::string quoted(const std::string& name) {
-  return "\"" + name + "\"";
+  return quoted_name(name);
 }
 
 // Takes the 64-bit values that replace the 32-bit fields marked 0xffffffff,
@@ -68,78 +70,165 @@ std::optional<int64_t> extended_mtime(std::span<const uint8_t> extra) {
 
 } // namespace
 
-namespace zip_detail {
+namespace {
 
-std::optional<CentralDirectory> end_record(std::span<const uint8_t> tail, uint64_t size,
-                                           uint64_t* zip64_locator_at, std::string* damage) {
-  if (size < kEndRecordSize || tail.size() < kEndRecordSize) {
-    *damage = "too short to be a ZIP archive";
-    return std::nullopt;
-  }
-  const uint64_t tail_at = size - tail.size();
-  // The last signature whose comment ends at the archive's end.
-  for (size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
-    if (zip_le32(tail, at) != kEndSignature ||
-        at + kEndRecordSize + zip_le16(tail, at + 20) != tail.size())
-      continue;
-    if (zip_le16(tail, at + 4) != 0 || zip_le16(tail, at + 6) != 0 ||
-        zip_le16(tail, at + 8) != zip_le16(tail, at + 10)) {
-      *damage = "archives on several disks are not supported";
-      return std::nullopt;
-    }
-    CentralDirectory d;
-    d.entries = zip_le16(tail, at + 10);
-    d.size = zip_le32(tail, at + 12);
-    d.offset = zip_le32(tail, at + 16);
-    d.end = tail_at + at;
-    bool zip64 = d.entries == 0xffff || d.size == kUnset32 || d.offset == kUnset32;
-    *zip64_locator_at = zip64 && d.end >= kLocatorSize ? d.end - kLocatorSize : 0;
-    if (*zip64_locator_at == 0 && (d.offset > d.end || d.size > d.end - d.offset)) {
-      *damage = "central directory lies outside the archive";
-      return std::nullopt;
-    }
-    return d;
-  }
-  *damage = "no end of central directory (not a ZIP archive, or truncated)";
-  return std::nullopt;
+constexpr uint32_t kLocatorSignature = 0x07064b50;
+constexpr size_t kLocatorSize = 20, kZip64EndSize = 56;
+constexpr const char* kNoEnd = "no end of central directory (not a ZIP archive, or truncated)";
+
+bool signature_at(const ZipReadAt& read_at, uint64_t at, uint32_t signature) {
+  uint8_t b[4];
+  return read_at(at, b) && zip_le32(b, 0) == signature;
 }
 
-std::optional<CentralDirectory> zip64_end(std::span<const uint8_t> record, uint64_t record_at,
-                                          uint64_t, std::string* damage) {
-  if (zip_le32(record, 0) != kZip64EndSignature) {
-    *damage = "damaged ZIP64 end record";
+// The values of the ZIP64 end record named by the locator before the end
+// record at `record_at`. In a self-extractor made by joining a program and
+// an archive the locator's offset does not count the program: the ZIP64 end
+// record is then the one just before the locator.
+std::optional<CentralDirectory> zip64_end(uint64_t record_at, const ZipReadAt& read_at,
+                                          std::string* why) {
+  uint8_t locator[kLocatorSize];
+  uint64_t locator_at = record_at - kLocatorSize;
+  if (!read_at(locator_at, locator) || zip_le32(locator, 0) != kLocatorSignature) {
+    *why = "the end record asks for ZIP64 records but no ZIP64 locator precedes it";
     return std::nullopt;
+  }
+  uint8_t record[kZip64EndSize];
+  uint64_t at = zip_le64(locator, 8);
+  if (at > locator_at || locator_at - at < kZip64EndSize || !read_at(at, record) ||
+      zip_le32(record, 0) != kZip64EndSignature) {
+    at = locator_at >= kZip64EndSize ? locator_at - kZip64EndSize : 0;
+    if (locator_at < kZip64EndSize || !read_at(at, record) ||
+        zip_le32(record, 0) != kZip64EndSignature) {
+      *why = "damaged ZIP64 end record";
+      return std::nullopt;
+    }
   }
   if (zip_le32(record, 16) != 0 || zip_le32(record, 20) != 0 ||
       zip_le64(record, 24) != zip_le64(record, 32)) {
-    *damage = "archives on several disks are not supported";
+    *why = "archives on several disks are not supported";
     return std::nullopt;
   }
   CentralDirectory d;
   d.entries = zip_le64(record, 32);
   d.size = zip_le64(record, 40);
   d.offset = zip_le64(record, 48);
-  d.end = record_at;
-  if (d.offset > d.end || d.size > d.end - d.offset) {
-    *damage = "central directory lies outside the archive";
-    return std::nullopt;
-  }
+  d.end = at;
   return d;
 }
 
-} // namespace zip_detail
+// The values of the end record `r` at `record_at`, or of the ZIP64 end
+// record it asks for.
+std::optional<CentralDirectory> end_values(std::span<const uint8_t> r, uint64_t record_at,
+                                           const ZipReadAt& read_at, std::string* why) {
+  if (zip_le16(r, 4) != 0 || zip_le16(r, 6) != 0 || zip_le16(r, 8) != zip_le16(r, 10)) {
+    *why = "archives on several disks are not supported";
+    return std::nullopt;
+  }
+  CentralDirectory d;
+  d.entries = zip_le16(r, 10);
+  d.size = zip_le32(r, 12);
+  d.offset = zip_le32(r, 16);
+  d.end = record_at;
+  // 65,535 entries without ZIP64 records is a real count; a size or offset
+  // of 4 GiB - 1 is not.
+  bool zip64 = d.size == kUnset32 || d.offset == kUnset32 ||
+               (d.entries == 0xffff && record_at >= kLocatorSize &&
+                signature_at(read_at, record_at - kLocatorSize, kLocatorSignature));
+  if (!zip64)
+    return d;
+  if (record_at < kLocatorSize) {
+    *why = "the end record asks for ZIP64 records but no ZIP64 locator precedes it";
+    return std::nullopt;
+  }
+  return zip64_end(record_at, read_at, why);
+}
+
+// Places the directory that ends where `d.end` is. It lies where the end
+// record says; or, in a self-extractor made by joining a program and an
+// archive (offsets not adjusted), further on by the program's size, and
+// then every entry's local header is as far on.
+bool place_directory(CentralDirectory* d, const ZipReadAt& read_at, std::string* why) {
+  if (d->offset > d->end || d->size > d->end) {
+    *why = "the central directory lies outside the archive";
+    return false;
+  }
+  const uint64_t found = d->end - d->size;
+  if (d->offset == found)
+    return true;
+  std::string sizes = " (" + std::to_string(d->size) + " bytes, " +
+                      std::to_string(d->end - d->offset) + " before the end record)";
+  if (d->offset > found) {
+    *why = "the central directory's size in the end record is wrong" + sizes;
+    return false;
+  }
+  const uint64_t shift = found - d->offset;
+  uint8_t first[kCentralSize];
+  if (d->size >= kCentralSize && read_at(found, first) && zip_le32(first, 0) == kCentralSignature) {
+    uint32_t local = zip_le32(first, 42);
+    if (local != kUnset32 && !signature_at(read_at, local + shift, kLocalSignature)) {
+      *why = "the central directory lies " + std::to_string(shift) +
+             " bytes after where the end record says, but the entries are not shifted alike";
+      return false;
+    }
+    d->offset = found;
+    d->shift = shift;
+    return true;
+  }
+  if (d->size == 0 && d->entries == 0 && !signature_at(read_at, d->offset, kCentralSignature))
+    return true; // an empty archive after other bytes
+  *why = signature_at(read_at, d->offset, kCentralSignature)
+             ? "the central directory's size in the end record is wrong" + sizes
+             : "the central directory is not where the end record says";
+  return false;
+}
+
+} // namespace
+
+std::optional<CentralDirectory> find_central_directory(std::span<const uint8_t> tail, uint64_t size,
+                                                       const ZipReadAt& read_at,
+                                                       std::string* damage) {
+  if (size < kEndRecordSize || tail.size() < kEndRecordSize) {
+    *damage = "too short to be a ZIP archive";
+    return std::nullopt;
+  }
+  const uint64_t tail_at = size - tail.size();
+  std::string first_why;
+  // From the end backward: the first signature whose record and comment fit
+  // the archive and whose directory is found.
+  for (size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
+    if (zip_le32(tail, at) != kEndSignature ||
+        at + kEndRecordSize + zip_le16(tail, at + 20) > tail.size())
+      continue;
+    std::string why;
+    auto d = end_values(tail.subspan(at, kEndRecordSize), tail_at + at, read_at, &why);
+    if (d && place_directory(&*d, read_at, &why))
+      return d;
+    if (first_why.empty())
+      first_why = why;
+  }
+  *damage = first_why.empty() ? kNoEnd : first_why;
+  return std::nullopt;
+}
 
 std::optional<std::vector<ZipEntry>> parse_central_directory(std::span<const uint8_t> cd,
                                                              const CentralDirectory& directory,
                                                              std::string* damage) {
+  const std::string counted =
+      "the end record counts " + std::to_string(directory.entries) + " entries";
   if (directory.entries > cd.size() / kCentralSize) {
-    *damage = "the central directory's entry count is wrong";
+    *damage = counted + ", more than its central directory of " + std::to_string(cd.size()) +
+              " bytes can hold";
     return std::nullopt;
   }
   std::vector<ZipEntry> entries;
   entries.reserve(static_cast<size_t>(directory.entries));
   size_t at = 0;
   for (uint64_t i = 0; i < directory.entries; ++i) {
+    if (at == cd.size()) {
+      *damage = counted + ", but the central directory holds " + std::to_string(i);
+      return std::nullopt;
+    }
     if (at + kCentralSize > cd.size() || zip_le32(cd, at) != kCentralSignature) {
       *damage = "damaged central directory record " + std::to_string(i + 1);
       return std::nullopt;
@@ -147,7 +236,8 @@ std::optional<std::vector<ZipEntry>> parse_central_directory(std::span<const uin
     size_t name_length = zip_le16(cd, at + 28), extra_length = zip_le16(cd, at + 30);
     size_t next = at + kCentralSize + name_length + extra_length + zip_le16(cd, at + 32);
     if (next > cd.size()) {
-      *damage = "central directory record " + std::to_string(i + 1) + " runs past its end";
+      *damage = "central directory record " + std::to_string(i + 1) +
+                " runs past the directory's size in the end record";
       return std::nullopt;
     }
     ZipEntry e;
@@ -174,6 +264,9 @@ std::optional<std::vector<ZipEntry>> parse_central_directory(std::span<const uin
       *damage = "damaged ZIP64 sizes of " + quoted(e.name);
       return std::nullopt;
     }
+    e.local_offset = e.local_offset > UINT64_MAX - directory.shift
+                         ? UINT64_MAX
+                         : e.local_offset + directory.shift;
     e.unix_mtime = extended_mtime(extra);
     uint64_t limit = directory.offset;
     if (e.local_offset > limit || limit - e.local_offset < kLocalHeaderSize + name_length ||
@@ -196,6 +289,14 @@ std::optional<std::vector<ZipEntry>> parse_central_directory(std::span<const uin
     }
     entries.push_back(std::move(e));
     at = next;
+  }
+  if (at < cd.size()) {
+    bool record = at + 4 <= cd.size() && zip_le32(cd, at) == kCentralSignature;
+    *damage = record ? "the central directory holds more records than the " +
+                           std::to_string(directory.entries) + " its end record counts"
+                     : "the central directory's records do not fill its size (" +
+                           std::to_string(cd.size() - at) + " bytes left over)";
+    return std::nullopt;
   }
   return entries;
 }

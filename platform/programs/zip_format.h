@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,20 +37,31 @@ struct ZipEntry {
 struct CentralDirectory {
   uint64_t offset = 0, size = 0, entries = 0;
   uint64_t end = 0; // where the records after it begin; entry data lies before `offset`
+  // Bytes before the archive that its offsets do not count: the stub of a
+  // self-extractor made by joining a program and an archive. Added to every
+  // entry's offset.
+  uint64_t shift = 0;
 };
 
-// Finds the central directory from the archive's last bytes (`tail`, which
-// ends at the archive's end; `size` is the whole archive's). A ZIP64 end
-// record outside `tail` is read with `read_at`. Nothing, with the reason in
-// *damage, when there is no well-formed end record.
-template <typename ReadAt>
-std::optional<CentralDirectory> find_central_directory(std::span<const uint8_t> tail, uint64_t size,
-                                                       ReadAt&& read_at, std::string* damage);
+// Reads exactly data.size() bytes of the archive at an offset.
+using ZipReadAt = std::function<bool(uint64_t, std::span<uint8_t>)>;
 
-// The records of the central directory, in its order. Nothing, with the
-// reason in *damage, when a record is malformed, its data cannot lie inside
-// the archive before the central directory, it is encrypted or it uses
-// another method than stored or deflated.
+// Finds the central directory from the archive's last bytes (`tail`, which
+// ends at the archive's end; `size` is the whole archive's); records outside
+// `tail` are read with `read_at`. The end record is the last one in `tail`
+// that is well formed and points at a central directory: bytes after it (an
+// archiver's padding) are ignored. Nothing, with the reason in *damage, when
+// there is none.
+std::optional<CentralDirectory> find_central_directory(std::span<const uint8_t> tail, uint64_t size,
+                                                       const ZipReadAt& read_at,
+                                                       std::string* damage);
+
+// The records of the central directory, in its order, their offsets
+// shifted by directory.shift. Nothing, with the reason in *damage, when a
+// record is malformed, the records are more or fewer than the end record
+// counts or do not fill the directory exactly, an entry's data cannot lie
+// inside the archive before the central directory, it is encrypted or it
+// uses another method than stored or deflated.
 std::optional<std::vector<ZipEntry>> parse_central_directory(std::span<const uint8_t> bytes,
                                                              const CentralDirectory& directory,
                                                              std::string* damage);
@@ -73,36 +85,6 @@ inline uint32_t zip_le32(std::span<const uint8_t> b, size_t at) {
 }
 inline uint64_t zip_le64(std::span<const uint8_t> b, size_t at) {
   return static_cast<uint64_t>(zip_le32(b, at)) | static_cast<uint64_t>(zip_le32(b, at + 4)) << 32;
-}
-
-namespace zip_detail {
-std::optional<CentralDirectory> end_record(std::span<const uint8_t> tail, uint64_t size,
-                                           uint64_t* zip64_locator_at, std::string* damage);
-std::optional<CentralDirectory> zip64_end(std::span<const uint8_t> record, uint64_t record_at,
-                                          uint64_t end_at, std::string* damage);
-inline constexpr size_t kLocatorSize = 20, kZip64EndSize = 56;
-} // namespace zip_detail
-
-template <typename ReadAt>
-std::optional<CentralDirectory> find_central_directory(std::span<const uint8_t> tail, uint64_t size,
-                                                       ReadAt&& read_at, std::string* damage) {
-  uint64_t locator_at = 0;
-  auto d = zip_detail::end_record(tail, size, &locator_at, damage);
-  if (!d || locator_at == 0)
-    return d;
-  // A ZIP64 archive: the locator before the end record names the ZIP64 end
-  // record, which holds the real values.
-  uint8_t locator[zip_detail::kLocatorSize];
-  if (!read_at(locator_at, std::span<uint8_t>(locator)) || zip_le32(locator, 0) != 0x07064b50)
-    return d; // no locator: the 16- and 32-bit values were real after all
-  uint64_t at = zip_le64(locator, 8);
-  uint8_t record[zip_detail::kZip64EndSize];
-  if (at > locator_at || locator_at - at < sizeof record ||
-      !read_at(at, std::span<uint8_t>(record))) {
-    *damage = "damaged ZIP64 end record";
-    return std::nullopt;
-  }
-  return zip_detail::zip64_end(record, at, locator_at, damage);
 }
 
 } // namespace qov
