@@ -4,9 +4,14 @@
 #include "platform/programs/extraction_core.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 #include "platform/programs/reredodi_test_machine.h"
@@ -380,6 +385,106 @@ TEST_F(ExtractionCoreTest, ReadsEveryByteOnceAndTheEntriesInOrder) {
   EXPECT_EQ(total, zip.size()) << "every byte read once";
   // The end (with the directory) first, then back to the start once.
   EXPECT_LE(backward, 2u);
+}
+
+// A write layer that writes nothing: the core's own cost, alone.
+class NullTarget : public ExtractionTarget {
+public:
+  class NullPlacement : public FilePlacement {
+  public:
+    bool open(std::string*) override { return true; }
+    bool write(std::span<const uint8_t>, std::string*) override { return true; }
+    bool commit(const EntryTime&, std::string*) override { return true; }
+  };
+  bool open_destination(std::string*) override { return true; }
+  bool make_folder(FolderId, const std::string&, FolderId* made, std::string*) override {
+    *made = ++folders;
+    return true;
+  }
+  std::unique_ptr<FilePlacement> place_file(FolderId, const std::string&, std::string*) override {
+    return std::make_unique<NullPlacement>();
+  }
+  size_t folders = 0;
+};
+
+// Runs `work` in a child process. Its result and the child's peak memory
+// growth in MiB, or nothing when it has not ended within `seconds` (the
+// child is then killed).
+std::optional<std::pair<int, long>> bounded(int seconds, const std::function<int()>& work) {
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return std::nullopt;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the current size
+    long before = 0, peak = 0;
+    auto kib = [](const char* field) {
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+          return std::stol(line.substr(std::strlen(field)));
+      return 0L;
+    };
+    before = kib("VmRSS:");
+    int result = work();
+    peak = kib("VmHWM:");
+    long report[2] = {result, (peak - before) / 1024};
+    (void)!::write(fds[1], report, sizeof report);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  pollfd p = {fds[0], POLLIN, 0};
+  std::optional<std::pair<int, long>> out;
+  long report[2];
+  if (::poll(&p, 1, seconds * 1000) == 1 && ::read(fds[0], report, sizeof report) == sizeof report)
+    out = std::make_pair(static_cast<int>(report[0]), report[1]);
+  else
+    ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(fds[0]);
+  return out;
+}
+
+// Names of thousands of folders: the checks and the folders cost memory and
+// time by the names' length, not its square (24 names of 16,380 folders
+// once took gigabytes and minutes).
+TEST_F(ExtractionCoreTest, DeepNamesTakeTimeAndMemoryByTheirLength) {
+  constexpr int kNames = 24, kDepth = 16380;
+  std::string folders;
+  for (int d = 0; d < kDepth; ++d)
+    folders += "a/";
+  std::vector<ZipItem> items;
+  for (int i = 0; i < kNames; ++i)
+    items.push_back({"r" + std::to_string(i) + "/" + folders + "f", "deep", false});
+  const std::string zip = make_zip(items);
+  auto run = [&](const std::string& bytes) {
+    NullTarget target;
+    RecordingArchive file(bytes);
+    ExtractOutcome out = extract_archive(file, target, nullptr, "deep");
+    return out.code;
+  };
+  auto extracted = bounded(30, [&] { return run(zip); });
+  ASSERT_TRUE(extracted) << "more than 30 seconds";
+  EXPECT_EQ(extracted->first, kExtractOk);
+  EXPECT_LT(extracted->second, 300) << "MiB";
+  RecordProperty("peak_growth_mib", static_cast<int>(extracted->second));
+  // Two names that are one, after all the deep ones: the whole archive's
+  // name check.
+  items.push_back({"Z", "z"});
+  items.push_back({"z", "z"});
+  auto colliding = bounded(30, [&] { return run(make_zip(items)); });
+  ASSERT_TRUE(colliding) << "more than 30 seconds";
+  EXPECT_EQ(colliding->first, kExtractUnsafeArchive);
+  EXPECT_LT(colliding->second, 300) << "MiB";
+  // One folder more than the longest path Windows allows.
+  std::string longest = "r/" + folders + "a/bcd";
+  ASSERT_EQ(longest.size(), 32767u);
+  EXPECT_EQ(run(make_zip({{longest, "x"}})), kExtractOk);
+  ExtractOutcome out = extract(make_zip({{longest + "d", "x"}}));
+  EXPECT_EQ(out.code, kExtractUnsafeArchive);
+  EXPECT_NE(out.reason.find("name too long"), std::string::npos) << out.reason;
 }
 
 // Whatever the threads' timing, a failed extraction has put in place
