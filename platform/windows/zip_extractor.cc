@@ -288,16 +288,29 @@ std::string quoted_name(const std::string& w1252_name) {
 std::unique_ptr<ArchiveFile> WindowsExtraction::open_archive(const std::string& name,
                                                              ExtractOutcome* out) {
   std::wstring full = name.empty() ? std::wstring() : full_name(wide_from_w1252(name));
+  if (!full.empty() && is_folder(full)) {
+    *out = extraction_failure(kExtractMissingArchive, "not a regular file");
+    return nullptr;
+  }
   HANDLE h = INVALID_HANDLE_VALUE;
-  if (!full.empty() && !is_folder(full))
+  if (!full.empty())
     h = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    DWORD error = full.empty() || is_folder(full) ? ERROR_FILE_NOT_FOUND : GetLastError();
+    DWORD error = full.empty() ? ERROR_FILE_NOT_FOUND : GetLastError();
     *out = extraction_failure(kExtractMissingArchive,
                               error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                                   ? std::string("not found")
                                   : "cannot read: " + error_text(error));
+    return nullptr;
+  }
+  // A device (NUL, CON, COM1) or a pipe is not read as an archive: only a
+  // file on a disk.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(h);
+    *out = extraction_failure(kExtractMissingArchive, "not a regular file");
     return nullptr;
   }
   return std::make_unique<WindowsArchive>(h);

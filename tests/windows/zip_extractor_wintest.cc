@@ -173,6 +173,12 @@ TEST(ZipExtractor, TakesWindows1252NamesFromItsBlockAndReportsFailures) {
   set_text(block.archive, dir / "gone.zip");
   EXPECT_EQ(extractor.extract(block, &error), kExtractMissingArchive);
   EXPECT_EQ(error, "missing archive: not found");
+  // A folder or a device is not read as an archive.
+  for (const std::string& not_file : {dir.path(), std::string("NUL")}) {
+    set_text(block.archive, not_file);
+    EXPECT_EQ(extractor.extract(block, &error), kExtractMissingArchive) << not_file;
+    EXPECT_EQ(error, "missing archive: not a regular file") << not_file;
+  }
 }
 
 } // namespace
