@@ -4,6 +4,7 @@ QOV_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev
   libarchive-dev zlib1g-dev
+  zip unzip p7zip-full libarchive-tools python3
   libncurses-dev tmux
   libfreetype-dev fonts-dejavu-core
   clang-14 libclang-rt-14-dev
