@@ -33,10 +33,10 @@ put("register", "binary", b"0" + bytes(range(256)) * 2 + b"\n06.000C:\\QOV\\EMPR
 put("register", "empty", b"0=RM=")
 
 
-def zip_seed(name, entries, method=zipfile.ZIP_DEFLATED):
+def zip_seed(name, entries, method=zipfile.ZIP_DEFLATED, level=None):
     path = os.path.join(HERE, "extraction", name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with zipfile.ZipFile(path, "w", method) as z:
+    with zipfile.ZipFile(path, "w", method, compresslevel=level) as z:
         for entry in entries:
             entry_name, data = entry[0], entry[1]
             info = zipfile.ZipInfo(entry_name)
@@ -59,6 +59,30 @@ zip_seed("drive", [("C:evil.txt", "e")])
 zip_seed("symlink", [("link2", "/etc", stat.S_IFLNK | 0o777)])
 zip_seed("device", [("dev", "", stat.S_IFCHR | 0o644)])
 zip_seed("file-over-folder", [("QOV", "a file where a folder is")])
+# The folder bsdtar writes for "." (the destination itself) and names below it.
+zip_seed("dot-slash", [("./", ""), ("./a/", ""), ("./a/b.txt", "bsdtar"), ("./c.txt", "c")])
+# A name that would drive a terminal; its reason shows it escaped.
+zip_seed("control-name", [("ok.txt", "ok"), ("a\x1b[2J\rb", "x")])
+# Low-entropy data ending just after the 256 KiB inflate buffer, at level 9.
+zip_seed("inflate-buffer-end", [("f.dat", ("linha 1 dados\r\n" * 20000)[:262145])],
+         level=9)
+
+
+def extraction_bytes(name):
+    with open(os.path.join(HERE, "extraction", name), "rb") as f:
+        return f.read()
+
+
+nested = extraction_bytes("nested")
+# bsdtar writing to a pipe pads the archive to 10,240-byte blocks.
+put("extraction", "trailing-padding", nested + b"\0" * (10240 - len(nested) % 10240))
+# A self-extractor made by joining a program and an archive (offsets not
+# adjusted).
+put("extraction", "self-extractor", b"MZ" + bytes(range(256)) * 40 + nested)
+# An end record that counts one entry fewer than its directory holds.
+end = len(nested) - 22
+fewer = (int.from_bytes(nested[end + 10:end + 12], "little") - 1).to_bytes(2, "little")
+put("extraction", "count-too-low", nested[:end + 8] + fewer + fewer + nested[end + 12:])
 
 # answer_file
 put("answer_file", "apl", "key 286\nkey 281\nkey 306\nfolder C:\\QOV\\EMPRESA\n")

@@ -79,7 +79,8 @@ std::optional<Files> libarchive_files(const fs::path& zip, std::string* error) {
       std::string path = fold_name(normal_path(utf8 != nullptr ? utf8 : archive_entry_pathname(e)));
       add_parents(f, path);
       if (archive_entry_filetype(e) == AE_IFDIR) {
-        f.folders.insert(path);
+        if (!path.empty()) // "./" is the destination itself
+          f.folders.insert(path);
         continue;
       }
       std::string data;
@@ -157,6 +158,9 @@ TEST(ExtractionDifferential, TheFuzzCorpusAndTheDemoCd) {
       {"drive", {kExtractUnsafeArchive, "drive letter"}},
       {"rooted", {kExtractUnsafeArchive, "starts at a root"}},
       {"symlink", {kExtractUnsafeArchive, "is a symbolic link"}},
+      {"control-name", {kExtractUnsafeArchive, "\"a\\x1b[2J\\x0db\": holds a character"}},
+      {"count-too-low",
+       {kExtractDamagedArchive, "holds more records than the 3 its end record counts"}},
       // Its one record does not reach the end record: the directory's size
       // is checked before the names.
       {"empty-directory-name.zip",
