@@ -11,7 +11,10 @@
 # bsdtar's, the peak memory, and from one traced run (strace) the bytes read
 # from the archive per archive byte, the jumps of more than 2 MiB between
 # reads, and the modelled time of those reads on a 48x CD drive (7.2 MB/s,
-# 0.08 s a jump). The machine's load is printed before and after.
+# 0.08 s a jump). Then an archive of 70,000 tiny files (about 100 bytes
+# each) extracted once by each tool but the installer: time, peak memory and
+# memory per entry (the peak less that of a one-file archive, over the
+# entries). The machine's load is printed before and after.
 # Usage: scripts/bench_extract.sh [MIB [ROUNDS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -112,4 +115,28 @@ for tool in "${tools[@]}"; do
     -v r="$ratio" -v j="$jumps" -v m="$model" \
     'BEGIN{printf "%-10s %8.2f %9.2f %9.1f %15.3f %11d %12.1fs\n", t, s, s / b, k / 1024, r, j, m}'
 done
+
+# Many tiny files: what each entry costs.
+entries=70000
+mkdir -p "$work/many" "$work/one"
+build/tools/make_bench_archives "$work/many" "$(awk -v n=$entries 'BEGIN{print n * 100 / 1048576}')" 1 $entries
+build/tools/make_bench_archives "$work/one" 0.0001 1 1
+big_archive=$archive
+echo "archive of $entries entries: $(($(stat -c %s "$work/many/bench0.zip") / 1048576)) MiB"
+printf '%-10s %8s %9s %16s\n' tool seconds "peak MiB" "bytes per entry"
+for tool in reredodi bsdtar unzip; do
+  declare -A kib_of=()
+  for set in one many; do
+    archive=$work/$set/bench0.zip
+    clean
+    (cd "$bin" && /usr/bin/time -f "%e %M" -o "$work/time" $(command_of "$tool") >/dev/null 2>&1)
+    read -r seconds kib <"$work/time"
+    kib_of[$set]=$kib
+  done
+  count=$(find "$out" -type f | wc -l)
+  [ "$count" -eq $entries ] || { echo "$tool wrote $count files, not $entries" >&2; exit 1; }
+  awk -v t="$tool" -v s="$seconds" -v k="${kib_of[many]}" -v b="${kib_of[one]}" -v n=$entries \
+    'BEGIN{printf "%-10s %8.2f %9.1f %16.0f\n", t, s, k / 1024, (k - b) * 1024 / n}'
+done
+archive=$big_archive
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

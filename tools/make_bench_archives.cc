@@ -1,8 +1,8 @@
 // Writes the archive set of the extraction benchmark: make_bench_archives
-// FOLDER [MIB [ARCHIVES]]. About MIB MiB (default 200) of file data in
-// ARCHIVES ZIP archives (default 8) of 3200 files altogether, in nested
-// folders, half of the files deflated and half stored, with contents that
-// deflate shrinks by about half.
+// FOLDER [MIB [ARCHIVES [FILES]]]. About MIB MiB (default 200) of file data
+// in ARCHIVES ZIP archives (default 8) of FILES files altogether (default
+// 3200), in nested folders, half of the files deflated and half stored,
+// with contents that deflate shrinks by about half.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +11,6 @@
 #include "tools/zip_writer.h"
 
 namespace {
-
-constexpr int kFiles = 3200;
 
 struct Random {
   uint64_t state;
@@ -43,14 +41,15 @@ std::string content(Random& r, size_t size) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_bench_archives FOLDER [MIB]\n");
+    std::fprintf(stderr, "usage: make_bench_archives FOLDER [MIB [ARCHIVES [FILES]]]\n");
     return 2;
   }
   const std::string folder = argv[1];
   const double mib = argc > 2 ? std::atof(argv[2]) : 200.0;
   const int archives = argc > 3 ? std::max(1, std::atoi(argv[3])) : 8;
-  const int files_per_archive = kFiles / archives;
-  const size_t mean = static_cast<size_t>(mib * 1048576 / kFiles);
+  const int files = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3200;
+  const int files_per_archive = std::max(1, files / archives);
+  const size_t mean = std::max<size_t>(1, static_cast<size_t>(mib * 1048576 / files));
   Random r{42};
   for (int a = 0; a < archives; ++a) {
     qov::ZipWriter zip;
