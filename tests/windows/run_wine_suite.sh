@@ -294,6 +294,7 @@ take_screenshots
 
 source tests/windows/extraction_scenarios.sh
 run_extraction_scenarios
+source tests/windows/real_writer_scenarios.sh && run_real_writer_scenarios
 
 source tests/windows/gui_clicks.sh
 run_gui_clicks
