@@ -68,10 +68,6 @@ std::optional<int64_t> extended_mtime(std::span<const uint8_t> extra) {
   return std::nullopt;
 }
 
-} // namespace
-
-namespace {
-
 constexpr uint32_t kLocatorSignature = 0x07064b50;
 constexpr size_t kLocatorSize = 20, kZip64EndSize = 56;
 constexpr const char* kNoEnd = "no end of central directory (not a ZIP archive, or truncated)";
