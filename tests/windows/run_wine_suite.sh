@@ -297,6 +297,10 @@ run_extraction_scenarios
 
 source tests/windows/gui_clicks.sh
 run_gui_clicks
+run_gui_clicks 144
+
+source tests/windows/console_check.sh
+run_console_check
 
 if [ "$failures" -ne 0 ]; then
   summary "FAILED: $failures of $((passes + failures)) checks (results in $results)"
