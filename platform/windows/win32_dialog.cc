@@ -62,6 +62,10 @@ HFONT message_font(int dpi) {
   return dpi::message_font(dpi);
 }
 
+HFONT message_font() {
+  return dpi::message_font(dpi::of_system());
+}
+
 wchar_t access_key(const std::wstring& text) {
   for (std::size_t at = 0; at + 1 < text.size(); ++at) {
     if (text[at] != L'&')

@@ -29,6 +29,9 @@ void centre_window(HWND window, HWND over);
 // The font of the system's message boxes at `dpi` (created once for each
 // DPI, never freed: it lives as long as the process).
 HFONT message_font(int dpi);
+// At the system's DPI: for text measured before a dialog exists. A dialog's
+// own DPI (dpi()) is the better one where there is a dialog.
+HFONT message_font();
 
 // The access key of a control's text: the character after a single "&",
 // upper-cased; 0 when there is none ("&&" is a plain "&").

@@ -452,7 +452,7 @@ HBITMAP Win32Gui::at_size(HBITMAP picture, int width, int height) {
   auto key = std::make_tuple(picture, width, height);
   auto it = scaled_bitmaps_.find(key);
   if (it != scaled_bitmaps_.end())
-    return it->second;
+    return it->second != nullptr ? it->second : picture;
   HBITMAP scaled = dpi::scaled_bitmap(picture, width, height);
   scaled_bitmaps_[key] = scaled;
   return scaled != nullptr ? scaled : picture;
