@@ -11,7 +11,16 @@
 # bsdtar's, the peak memory, and from one traced run (strace) the bytes read
 # from the archive per archive byte, the jumps of more than 2 MiB between
 # reads, and the modelled time of those reads on a 48x CD drive (7.2 MB/s,
-# 0.08 s a jump). Then an archive of 70,000 tiny files (about 100 bytes
+# 0.08 s a jump).
+#
+# When Wine and the MinGW cross-compiler are installed
+# (tests/windows/windows_packages.sh), one more row: the Windows program
+# (build-windows/qov-setup.exe) under Wine making the same installation in a
+# fresh Wine prefix, the demo CD as D:. Its start-up is taken off: the same
+# run with a run-time archive of one small file is timed too, for both
+# builds, and the row gives the difference, with its ratio to the Linux
+# build's difference.
+# Then an archive of 70,000 tiny files (about 100 bytes
 # each) extracted once by each tool but the installer: time, peak memory and
 # memory per entry (the peak less that of a one-file archive, over the
 # entries). The machine's load is printed before and after.
@@ -115,6 +124,67 @@ for tool in "${tools[@]}"; do
     -v r="$ratio" -v j="$jumps" -v m="$model" \
     'BEGIN{printf "%-10s %8.2f %9.2f %9.1f %15.3f %11d %12.1fs\n", t, s, s / b, k / 1024, r, j, m}'
 done
+
+wine=/usr/lib/wine/wine wineserver=/usr/lib/wine/wineserver
+if [ -x "$wine" ] && command -v i686-w64-mingw32-g++ >/dev/null; then
+  cmake -S . -B build-windows --no-warn-unused-cli \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-windows -j 2 --target qov-setup >/dev/null
+  export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export HOME=$work/home
+  mkdir -p "$HOME"
+  trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+  env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
+  ln -sfn "$machine/d" "$WINEPREFIX/dosdevices/d:"
+  wine_c=$WINEPREFIX/drive_c
+  mkdir -p "$wine_c/temp"
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w
+  "$wineserver" -p # kept running: every run finds it started
+  answers="Z:${root//\//\\}\\tests\\windows\\answers\\run.txt"
+  # A run-time archive of one small file, for the start-up.
+  mkdir -p "$work/tiny/DADOS"
+  echo tiny >"$work/tiny/DADOS/TINY.DAT"
+  bsdtar --format zip -cf "$work/tiny.zip" -C "$work/tiny" DADOS
+  wine_clean() {
+    clean
+    find "$wine_c" -mindepth 1 -maxdepth 1 ! -iname windows ! -iname users ! -iname 'program files*' \
+      ! -iname programdata ! -name temp -exec rm -rf {} +
+  }
+  timed() { # BUILD: seconds of one installation
+    wine_clean
+    sync
+    if [ "$1" = wine ]; then
+      (cd "$bin" && QOV_GUI_SCRIPT=$answers /usr/bin/time -f %e -o "$work/time" \
+        env -u DISPLAY "$wine" "$root/build-windows/qov-setup.exe" >/dev/null 2>&1)
+      [ "$(find "$wine_c/DADOS" -type f | wc -l)" -eq "$2" ] ||
+        { echo "qov-setup.exe under Wine did not write $2 files" >&2; exit 1; }
+    else
+      (cd "$bin" && /usr/bin/time -f %e -o "$work/time" $(command_of qov-setup) >/dev/null 2>&1)
+    fi
+    cat "$work/time"
+  }
+  declare -A net
+  for build in linux wine; do
+    full=""; tiny=""
+    for round in $(seq "$rounds"); do
+      ln -f "$archive" "$runtime"
+      t=$(timed $build "$expected")
+      if [ -z "$full" ] || awk "BEGIN{exit !($t < $full)}"; then full=$t; fi
+      ln -f "$work/tiny.zip" "$runtime"
+      t=$(timed $build 1)
+      if [ -z "$tiny" ] || awk "BEGIN{exit !($t < $tiny)}"; then tiny=$t; fi
+    done
+    ln -f "$archive" "$runtime"
+    net[$build]=$(awk -v f="$full" -v t="$tiny" 'BEGIN{printf "%.2f", f - t}')
+    echo "$build build: best installation $full s, with a one-file archive $tiny s: ${net[$build]} s of extraction"
+  done
+  awk -v w="${net[wine]}" -v l="${net[linux]}" -v b="${best[bsdtar]}" \
+    'BEGIN{printf "%-10s %8.2f %9.2f %9s %15s %11s %13s  (%.2f x the Linux build)\n", "setup.exe", w, w / b, "-", "-", "-", "-", w / l}'
+  "$wineserver" -k 2>/dev/null || true
+else
+  echo "setup.exe under Wine: left out (Wine or MinGW missing: tests/windows/windows_packages.sh)"
+fi
 
 # Many tiny files: what each entry costs.
 entries=70000

@@ -1,6 +1,9 @@
 #include "platform/windows/win32_dialog.h"
 
 #include <algorithm>
+#include <cwctype>
+
+#include "platform/windows/win32_dpi.h"
 
 namespace qov {
 namespace {
@@ -55,46 +58,94 @@ void centre_window(HWND window, HWND over) {
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HFONT message_font(int dpi) {
+  return dpi::message_font(dpi);
+}
+
 HFONT message_font() {
-  static HFONT font = [] {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-      if (HFONT f = CreateFontIndirectW(&metrics.lfMessageFont); f != nullptr)
-        return f;
-    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  }();
-  return font;
+  return dpi::message_font(dpi::of_system());
+}
+
+wchar_t access_key(const std::wstring& text) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    if (text[at] != L'&')
+      continue;
+    if (text[at + 1] != L'&')
+      return static_cast<wchar_t>(std::towupper(text[at + 1]));
+    ++at; // "&&"
+  }
+  return 0;
 }
 
 Win32Dialog::~Win32Dialog() {
   destroy();
 }
 
+int Win32Dialog::scaled(int value) const {
+  return dpi::scale(value, dpi_);
+}
+
 bool Win32Dialog::create(HWND owner, const std::wstring& title, int width, int height,
                          bool closable) {
   register_dialog_class(&Win32Dialog::window_proc);
   owner_ = owner;
-  DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | (closable ? WS_SYSMENU : 0);
-  DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT r{0, 0, width, height};
-  AdjustWindowRectEx(&r, style, FALSE, ex_style);
-  window_ = CreateWindowExW(ex_style, kDialogClass, title.c_str(), style, 0, 0, r.right - r.left,
+  style_ = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN | (closable ? WS_SYSMENU : 0);
+  ex_style_ = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  width_ = width;
+  height_ = height;
+  placed_.clear();
+  // Laid out for the owner's monitor, where it is centred.
+  dpi_ = dpi::of_window(owner);
+  RECT r{0, 0, scaled(width), scaled(height)};
+  dpi::adjust_window_rect(&r, style_, ex_style_, dpi_);
+  window_ = CreateWindowExW(ex_style_, kDialogClass, title.c_str(), style_, 0, 0, r.right - r.left,
                             r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr), this);
   if (window_ == nullptr)
     return false;
   centre_window(window_, owner);
+  if (int now = dpi::of_window(window_); now != dpi_) {
+    lay_out(now, nullptr);
+    centre_window(window_, owner);
+  }
   return true;
 }
 
 HWND Win32Dialog::add_control(const wchar_t* kind, const std::wstring& text, DWORD style, int x,
                               int y, int width, int height, int id, DWORD ex_style) {
-  HWND control = CreateWindowExW(
-      ex_style, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, width, height, window_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-  if (control != nullptr)
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(message_font()), FALSE);
+  RECT at{x, y, x + width, y + height};
+  RECT px = dpi::scale(at, dpi_);
+  HWND control = CreateWindowExW(ex_style, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                                 px.left, px.top, px.right - px.left, px.bottom - px.top, window_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  if (control == nullptr)
+    return nullptr;
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(message_font(dpi_)), FALSE);
+  placed_.push_back(Placed{control, at});
   return control;
+}
+
+void Win32Dialog::lay_out(int dpi, const RECT* suggested) {
+  dpi_ = dpi;
+  if (suggested != nullptr) {
+    SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    RECT r{0, 0, scaled(width_), scaled(height_)};
+    dpi::adjust_window_rect(&r, style_, ex_style_, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  HFONT font = message_font(dpi_);
+  for (const Placed& p : placed_) {
+    RECT px = dpi::scale(p.at, dpi_);
+    SetWindowPos(p.control, nullptr, px.left, px.top, px.right - px.left, px.bottom - px.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  on_dpi_changed();
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32Dialog::run_modal(HWND focus) {
@@ -103,6 +154,9 @@ void Win32Dialog::run_modal(HWND focus) {
   bool owner_was_enabled = owner_ != nullptr && IsWindowEnabled(owner_);
   if (owner_was_enabled)
     EnableWindow(owner_, FALSE);
+  // The access keys are underlined from the start, not only once Alt is
+  // pressed: the dialog is as likely to be answered by keys as by mouse.
+  SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
   ShowWindow(window_, SW_SHOW);
   bring_to_front(window_);
   focus_ = focus;
@@ -120,6 +174,12 @@ void Win32Dialog::run_modal(HWND focus) {
     bool ours = msg.hwnd == window_ || IsChild(window_, msg.hwnd);
     if (ours && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
         on_key(msg.hwnd, msg.wParam))
+      continue;
+    // Access keys are taken as characters, as a dialog box takes them: the
+    // key itself still reaches the window, so that releasing Alt afterwards
+    // is not taken for Alt alone, which would open the window's menu.
+    if (ours && (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) &&
+        on_access_key(msg.hwnd, msg.wParam, msg.message == WM_SYSCHAR))
       continue;
     // Characters of keys we handled (Enter, Esc) are not passed on as text.
     if (ours && msg.message == WM_CHAR && (msg.wParam == L'\r' || msg.wParam == 27))
@@ -139,6 +199,47 @@ void Win32Dialog::destroy() {
   window_ = nullptr;
   SetWindowLongPtrW(w, GWLP_USERDATA, 0);
   DestroyWindow(w);
+}
+
+bool Win32Dialog::on_access_key(HWND target, WPARAM character, bool alt) {
+  auto key = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(character)));
+  if (!std::iswalnum(static_cast<wint_t>(key)))
+    return false;
+  wchar_t kind[16] = {};
+  GetClassNameW(target, kind, 16);
+  if (!alt && lstrcmpiW(kind, L"Edit") == 0) // the letter is text
+    return false;
+  for (HWND c = GetWindow(window_, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c) || !IsWindowEnabled(c))
+      continue;
+    GetClassNameW(c, kind, 16);
+    bool label = lstrcmpiW(kind, L"Static") == 0;
+    if (label && (GetWindowLongW(c, GWL_STYLE) & SS_NOPREFIX) != 0)
+      continue;
+    int n = GetWindowTextLengthW(c);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(c, text.data(), n + 1)));
+    if (access_key(text) != key)
+      continue;
+    if (!label) { // a button: pressed
+      SetFocus(c);
+      on_command(GetDlgCtrlID(c), BN_CLICKED);
+      return true;
+    }
+    // A label: the next control that takes the focus.
+    for (HWND next = GetWindow(c, GW_HWNDNEXT); next != nullptr;
+         next = GetWindow(next, GW_HWNDNEXT)) {
+      if ((GetWindowLongW(next, GWL_STYLE) & WS_TABSTOP) == 0 || !IsWindowEnabled(next))
+        continue;
+      SetFocus(next);
+      GetClassNameW(next, kind, 16);
+      if (lstrcmpiW(kind, L"Edit") == 0)
+        SendMessageW(next, EM_SETSEL, 0, -1);
+      return true;
+    }
+    return true;
+  }
+  return false;
 }
 
 LRESULT Win32Dialog::on_message(UINT message, WPARAM w, LPARAM l) {
@@ -174,6 +275,7 @@ LRESULT CALLBACK Win32Dialog::window_proc(HWND window, UINT message, WPARAM w, L
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    dpi::enable_frame_scaling(window);
   }
   auto* self = reinterpret_cast<Win32Dialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr)
@@ -202,6 +304,11 @@ LRESULT CALLBACK Win32Dialog::window_proc(HWND window, UINT message, WPARAM w, L
     break;
   case WM_CLOSE:
     self->on_close();
+    return 0;
+  // Moved to a monitor with another scale: Windows' suggested rectangle,
+  // the controls and fonts for the new DPI.
+  case WM_DPICHANGED:
+    self->lay_out(HIWORD(w), reinterpret_cast<const RECT*>(l));
     return 0;
   default:
     break;

@@ -103,14 +103,15 @@ public:
     constexpr int kWidth = 470, kHeight = 132;
     if (!create(owner, title_, kWidth, kHeight, true))
       return std::nullopt;
-    add_control(L"STATIC", L"Pasta:", SS_LEFT, 14, 20, 48, 20, 0);
+    // Alt+P is "Procurar...": the label's access key is its second letter.
+    add_control(L"STATIC", L"P&asta:", SS_LEFT, 14, 20, 48, 20, 0);
     field_ = add_control(L"EDIT", proposed_, WS_TABSTOP | ES_AUTOHSCROLL, 64, 16, 284, 24, kFieldId,
                          WS_EX_CLIENTEDGE);
     SendMessageW(field_, EM_SETLIMITTEXT, kFolderLength, 0);
-    add_control(L"BUTTON", L"Procurar...", WS_TABSTOP | BS_PUSHBUTTON, 358, 15, 98, 26, kBrowseId);
+    add_control(L"BUTTON", L"&Procurar...", WS_TABSTOP | BS_PUSHBUTTON, 358, 15, 98, 26, kBrowseId);
     notice_ = add_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 64, 48, 392, 34, kNoticeId);
-    add_control(L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 254, 92, 98, 26, kOkId);
-    add_control(L"BUTTON", L"Cancelar", WS_TABSTOP | BS_PUSHBUTTON, 358, 92, 98, 26, kCancelId);
+    add_control(L"BUTTON", L"&OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 254, 92, 98, 26, kOkId);
+    add_control(L"BUTTON", L"&Cancelar", WS_TABSTOP | BS_PUSHBUTTON, 358, 92, 98, 26, kCancelId);
     SendMessageW(field_, EM_SETSEL, 0, -1);
     run_modal(field_);
     return answer_;

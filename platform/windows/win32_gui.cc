@@ -9,6 +9,7 @@
 #include "platform/windows/common_controls.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_dialog.h"
+#include "platform/windows/win32_dpi.h"
 #include "platform/windows/win32_message.h"
 #include "ui/gui_block.h"
 
@@ -85,10 +86,6 @@ void register_class(WNDPROC proc) {
   done = true;
 }
 
-HFONT ui_font() {
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 // The colour of the frame round a board button under the mouse.
 constexpr COLORREF kHoverColour = RGB(255, 200, 40);
 
@@ -97,14 +94,14 @@ constexpr COLORREF kHoverColour = RGB(255, 200, 40);
 Win32Gui::Win32Gui() {
   register_class(&Win32Gui::window_proc);
   common_controls::init(ICC_WIN95_CLASSES);
-  list_font_ =
-      CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
 }
 
 Win32Gui::~Win32Gui() {
   destroy_all();
   for (auto& [name, b] : bitmaps_)
+    if (b != nullptr)
+      DeleteObject(b);
+  for (auto& [key, b] : scaled_bitmaps_)
     if (b != nullptr)
       DeleteObject(b);
   if (list_font_ != nullptr)
@@ -140,6 +137,8 @@ int32_t Win32Gui::call(int16_t code, std::span<uint8_t> block) {
 }
 
 LRESULT CALLBACK Win32Gui::window_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE)
+    dpi::enable_frame_scaling(window);
   auto* self = reinterpret_cast<Win32Gui*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr)
     return DefWindowProcW(window, message, w, l);
@@ -192,6 +191,12 @@ LRESULT Win32Gui::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
   case WM_CLOSE:
     key_ = kGuiKeyClosed; // the installer closes its windows itself
     return 0;
+  case WM_DPICHANGED:
+    if (window == main_ || window == panel_window_) {
+      dpi_changed(window, HIWORD(w), *reinterpret_cast<const RECT*>(l));
+      return 0;
+    }
+    break;
   }
   return DefWindowProcW(window, message, w, l);
 }
@@ -209,38 +214,119 @@ void Win32Gui::open_window(std::span<uint8_t> block) {
   std::string title = trimmed(text_of(v.variable_part()));
   int columns = v.number(5) > 0 ? v.number(5) : 84;
   int rows = v.number(6) > 0 ? v.number(6) : 34;
-  RECT r{0, 0, columns * kColumn, rows * kRow};
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-  AdjustWindowRect(&r, style, FALSE);
-  main_ = CreateWindowExW(0, kWindowClass, wide_from_w1252(title).c_str(), style, 0, 0,
-                          r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                          GetModuleHandleW(nullptr), nullptr);
+  board_size_ = SIZE{columns * kColumn, rows * kRow};
+  // Centred on the main monitor, whose DPI is the system's.
+  main_dpi_ = dpi::of_system();
+  main_ = CreateWindowExW(0, kWindowClass, wide_from_w1252(title).c_str(), kMainStyle, 0, 0, 0, 0,
+                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (main_ == nullptr)
     return;
   SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  size_main_window();
   centre_window(main_, nullptr);
+  if (int now = dpi::of_window(main_); now != main_dpi_) {
+    main_dpi_ = now;
+    size_main_window();
+    centre_window(main_, nullptr);
+  }
   ShowWindow(main_, SW_SHOWNORMAL);
   UpdateWindow(main_);
+}
+
+void Win32Gui::size_main_window() {
+  RECT r{0, 0, dpi::scale(board_size_.cx, main_dpi_), dpi::scale(board_size_.cy, main_dpi_)};
+  dpi::adjust_window_rect(&r, kMainStyle, 0, main_dpi_);
+  SetWindowPos(main_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Gui::size_panel_window(const StoredPanel& layout) {
+  RECT r{0, 0, dpi::scale(std::max(layout.width, 20) * kColumn, panel_dpi_),
+         dpi::scale(std::max(layout.height, 8) * kRow, panel_dpi_)};
+  dpi::adjust_window_rect(&r, kPanelStyle, kPanelExStyle, panel_dpi_);
+  SetWindowPos(panel_window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Moved to a monitor with another scale: Windows' suggested rectangle, and
+// everything inside laid out again at the new DPI.
+void Win32Gui::dpi_changed(HWND window, int dpi, const RECT& suggested) {
+  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (window == main_) {
+    main_dpi_ = dpi;
+    place_board_buttons();
+    InvalidateRect(main_, nullptr, TRUE);
+    return;
+  }
+  panel_dpi_ = dpi;
+  const Panel* panel = panels_.find(panel_name_);
+  if (panel == nullptr || !panel->layout)
+    return;
+  HWND focus = GetFocus();
+  bool list_focused = focus == list_ || focus == nullptr;
+  int focused_button = -1;
+  for (std::size_t i = 0; i < panel_buttons_.size(); ++i)
+    if (panel_buttons_[i] == focus)
+      focused_button = static_cast<int>(i);
+  LRESULT selection = list_ != nullptr ? SendMessageW(list_, LB_GETCURSEL, 0, 0) : LB_ERR;
+  build_panel_controls(*panel->layout);
+  if (list_ != nullptr) {
+    for (const std::string& line : list_lines_)
+      SendMessageW(list_, LB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(wide_from_w1252(trimmed(line)).c_str()));
+    SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+  }
+  if (focused_button >= 0 && static_cast<std::size_t>(focused_button) < panel_buttons_.size())
+    SetFocus(panel_buttons_[static_cast<std::size_t>(focused_button)]);
+  else if (list_focused && list_ != nullptr)
+    SetFocus(list_);
+  InvalidateRect(panel_window_, nullptr, TRUE);
 }
 
 void Win32Gui::open_panel_window(const Panel& panel) {
   if (panel_window_ != nullptr)
     DestroyWindow(panel_window_);
   const StoredPanel& layout = *panel.layout;
-  RECT r{0, 0, std::max(layout.width, 20) * kColumn, std::max(layout.height, 8) * kRow};
-  DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  AdjustWindowRect(&r, style, FALSE);
-  RECT owner{0, 0, 0, 0};
-  if (main_ != nullptr)
-    GetWindowRect(main_, &owner);
-  panel_window_ = CreateWindowExW(
-      WS_EX_DLGMODALFRAME, kWindowClass, wide_from_w1252(trimmed(layout.caption)).c_str(), style,
-      owner.left + 40, owner.top + 60, r.right - r.left, r.bottom - r.top, main_, nullptr,
-      GetModuleHandleW(nullptr), nullptr);
+  panel_name_ = panel.name;
+  panel_dpi_ = main_ != nullptr ? main_dpi_ : dpi::of_system();
+  panel_window_ =
+      CreateWindowExW(kPanelExStyle, kWindowClass, wide_from_w1252(trimmed(layout.caption)).c_str(),
+                      kPanelStyle, 0, 0, 0, 0, main_, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (panel_window_ == nullptr)
     return;
   SetWindowLongPtrW(panel_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  size_panel_window(layout);
   centre_window(panel_window_, main_);
+  if (int now = dpi::of_window(panel_window_); now != panel_dpi_) {
+    panel_dpi_ = now;
+    size_panel_window(layout);
+    centre_window(panel_window_, main_);
+  }
+  build_panel_controls(layout);
+  ShowWindow(panel_window_, SW_SHOWNORMAL);
+  UpdateWindow(panel_window_);
+  // The list has the focus, so that the arrows move its selection.
+  if (list_ != nullptr)
+    SetFocus(list_);
+  else if (!panel_buttons_.empty())
+    SetFocus(panel_buttons_.front());
+}
+
+// The list with its headings and the buttons of "PSETUP", at panel_dpi_.
+void Win32Gui::build_panel_controls(const StoredPanel& layout) {
+  for (HWND c = GetWindow(panel_window_, GW_CHILD); c != nullptr;) {
+    HWND next = GetWindow(c, GW_HWNDNEXT);
+    DestroyWindow(c);
+    c = next;
+  }
+  int dpi = panel_dpi_;
+  auto px = [dpi](int units) { return dpi::scale(units, dpi); };
+  if (list_font_ != nullptr)
+    DeleteObject(list_font_);
+  list_font_ = CreateFontW(-px(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                           FIXED_PITCH | FF_MODERN, L"Courier New");
   HINSTANCE instance = GetModuleHandleW(nullptr);
 
   // The list with its headings above it, in the list's own fixed-pitch
@@ -254,12 +340,13 @@ void Win32Gui::open_panel_window(const Panel& panel) {
   ReleaseDC(panel_window_, dc);
   int char_width = std::max<int>(tm.tmAveCharWidth, 1);
   for (const StoredPanel::ListField& f : layout.lists) {
-    int x = f.column * kColumn, y = f.row * kRow;
-    int width = f.width * char_width + GetSystemMetrics(SM_CXVSCROLL) + 8;
+    int x = px(f.column * kColumn), y = px(f.row * kRow);
+    // Room for the lines, the scroll bar (17 pixels at 96 DPI) and the edges.
+    int width = f.width * char_width + px(17 + 8);
     list_ =
         CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                         WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, x, y, width,
-                        std::max(f.lines, 3) * tm.tmHeight + 8, panel_window_,
+                        std::max(f.lines, 3) * tm.tmHeight + px(8), panel_window_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance, nullptr);
     SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(list_font_), FALSE);
     // A heading longer than its column pushes the next one along rather
@@ -267,11 +354,11 @@ void Win32Gui::open_panel_window(const Panel& panel) {
     int free_x = x;
     for (const StoredPanel::Heading& h : layout.headings) {
       std::wstring text = wide_from_w1252(h.text);
-      int at = std::max(x + 4 + (h.column - 1) * char_width, free_x);
+      int at = std::max(x + px(4) + (h.column - 1) * char_width, free_x);
       int width = static_cast<int>(text.size()) * char_width;
-      HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE, at,
-                                   y - tm.tmHeight - 2, width, tm.tmHeight, panel_window_, nullptr,
-                                   instance, nullptr);
+      HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
+                                   at, y - tm.tmHeight - px(2), width, tm.tmHeight, panel_window_,
+                                   nullptr, instance, nullptr);
       SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(list_font_), FALSE);
       free_x = at + width + char_width;
     }
@@ -286,39 +373,34 @@ void Win32Gui::open_panel_window(const Panel& panel) {
       panel_ok_key_ = static_cast<int16_t>(b.key);
     HWND button = CreateWindowExW(
         0, L"BUTTON", wide_from_w1252(b.caption).c_str(),
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, b.column * kColumn, b.row * kRow,
-        18 * kColumn, 2 * kRow, panel_window_,
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, px(b.column * kColumn), px(b.row * kRow),
+        px(18 * kColumn), px(2 * kRow), panel_window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPanelButtonId + panel_keys_.size())),
         instance, nullptr);
-    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font()), FALSE);
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(message_font(dpi)), FALSE);
     panel_buttons_.push_back(button);
     panel_keys_.push_back(static_cast<int16_t>(b.key));
     panel_bitmaps_.push_back(b.bitmap.empty() ? nullptr : bitmap(b.bitmap));
   }
-  ShowWindow(panel_window_, SW_SHOWNORMAL);
-  UpdateWindow(panel_window_);
-  // The list has the focus, so that the arrows move its selection.
-  if (list_ != nullptr)
-    SetFocus(list_);
-  else if (!panel_buttons_.empty())
-    SetFocus(panel_buttons_.front());
 }
 
 void Win32Gui::draw_panel_button(const DRAWITEMSTRUCT& item, HBITMAP picture) {
   RECT r = item.rcItem;
   bool pressed = (item.itemState & ODS_SELECTED) != 0;
   DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
-  InflateRect(&r, -4, -3);
+  InflateRect(&r, -dpi::scale(4, panel_dpi_), -dpi::scale(3, panel_dpi_));
   BITMAP info;
   if (picture != nullptr && GetObjectW(picture, sizeof info, &info) != 0) {
+    int width = dpi::scale(info.bmWidth, panel_dpi_);
+    HBITMAP shown = at_size(picture, width, dpi::scale(info.bmHeight, panel_dpi_));
     HDC memory = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(memory, picture);
-    int height = std::min<int>(info.bmHeight, r.bottom - r.top);
-    BitBlt(item.hDC, r.left, r.top + (r.bottom - r.top - height) / 2, info.bmWidth, height, memory,
-           0, 0, SRCCOPY);
+    HGDIOBJ old = SelectObject(memory, shown);
+    int height = std::min<int>(dpi::scale(info.bmHeight, panel_dpi_), r.bottom - r.top);
+    BitBlt(item.hDC, r.left, r.top + (r.bottom - r.top - height) / 2, width, height, memory, 0, 0,
+           SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    r.left += info.bmWidth + 4;
+    r.left += width + dpi::scale(4, panel_dpi_);
   }
   wchar_t caption[64];
   int n = GetWindowTextW(item.hwndItem, caption, 64);
@@ -358,6 +440,22 @@ void Win32Gui::destroy_all() {
   board_buttons_.clear();
   board_button_pictures_.clear();
   panel_buttons_.clear();
+}
+
+// The picture at a size: itself at its own size, else a copy resampled
+// once and kept.
+HBITMAP Win32Gui::at_size(HBITMAP picture, int width, int height) {
+  BITMAP info;
+  if (picture == nullptr || GetObjectW(picture, sizeof info, &info) == 0 ||
+      (info.bmWidth == width && std::abs(info.bmHeight) == height))
+    return picture;
+  auto key = std::make_tuple(picture, width, height);
+  auto it = scaled_bitmaps_.find(key);
+  if (it != scaled_bitmaps_.end())
+    return it->second != nullptr ? it->second : picture;
+  HBITMAP scaled = dpi::scaled_bitmap(picture, width, height);
+  scaled_bitmaps_[key] = scaled;
+  return scaled != nullptr ? scaled : picture;
 }
 
 HBITMAP Win32Gui::bitmap(const std::string& name) {
@@ -416,19 +514,22 @@ void Win32Gui::build_board() {
       continue;
     // Drawn by us (WM_DRAWITEM): the picture with the hover, pressed and
     // focus marks; the text is the caption, for tooltips and screen readers.
+    // Placed at the window's scale (place_board_buttons); a click on one
+    // gives its picture's key code, so the board's own coordinates never
+    // need the scale.
     std::wstring caption = wide_from_w1252(caption_of(p.file));
-    HWND b = CreateWindowExW(
-        0, L"BUTTON", caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, p.at.left,
-        p.at.top, p.at.right - p.at.left, p.at.bottom - p.at.top, main_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoardButtonId + i)), instance, nullptr);
+    HWND b = CreateWindowExW(0, L"BUTTON", caption.c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, main_,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoardButtonId + i)),
+                             instance, nullptr);
     if (b == nullptr)
       continue;
-    SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(ui_font()), FALSE);
     common_controls::set_window_subclass(b, &Win32Gui::button_proc, 1,
                                          reinterpret_cast<DWORD_PTR>(this));
     board_buttons_.push_back(b);
     board_button_pictures_.push_back(i);
   }
+  place_board_buttons();
   add_tooltips();
   InvalidateRect(main_, nullptr, TRUE);
   UpdateWindow(main_);
@@ -437,21 +538,35 @@ void Win32Gui::build_board() {
     SetFocus(board_buttons_.front());
 }
 
+// The board's buttons at their pictures' places, scaled to the window's DPI.
+void Win32Gui::place_board_buttons() {
+  HFONT font = message_font(main_dpi_);
+  for (std::size_t i = 0; i < board_buttons_.size(); ++i) {
+    RECT at = dpi::scale(board_[board_button_pictures_[i]].at, main_dpi_);
+    SetWindowPos(board_buttons_[i], nullptr, at.left, at.top, at.right - at.left,
+                 at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(board_buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+}
+
+// The plain pictures, each at the window's scale (buttons draw themselves).
 void Win32Gui::paint_board(HDC dc) {
   HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old_font = SelectObject(dc, message_font(main_dpi_));
   for (const Picture& p : board_) {
     if (p.code != 0)
       continue;
+    RECT at = dpi::scale(p.at, main_dpi_);
     if (p.bitmap == nullptr) {
-      RECT r = p.at;
-      DrawTextW(dc, p.name.c_str(), -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
+      DrawTextW(dc, p.name.c_str(), -1, &at, DT_LEFT | DT_TOP | DT_SINGLELINE);
       continue;
     }
-    HGDIOBJ old = SelectObject(memory, p.bitmap);
-    BitBlt(dc, p.at.left, p.at.top, p.at.right - p.at.left, p.at.bottom - p.at.top, memory, 0, 0,
-           SRCCOPY);
+    int width = at.right - at.left, height = at.bottom - at.top;
+    HGDIOBJ old = SelectObject(memory, at_size(p.bitmap, width, height));
+    BitBlt(dc, at.left, at.top, width, height, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
   }
+  SelectObject(dc, old_font);
   DeleteDC(memory);
 }
 
@@ -628,11 +743,12 @@ void Win32Gui::draw_board_button(const DRAWITEMSTRUCT& item, const Picture& pict
   RECT r = item.rcItem;
   HDC dc = item.hDC;
   bool pressed = (item.itemState & ODS_SELECTED) != 0;
-  int shift = pressed ? 1 : 0;
+  int shift = pressed ? std::max(1, dpi::scale(1, main_dpi_)) : 0;
+  int line = std::max(1, dpi::scale(2, main_dpi_)); // the frames' width
   BITMAP info;
   if (picture.bitmap != nullptr && GetObjectW(picture.bitmap, sizeof info, &info) != 0) {
     HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, picture.bitmap);
+    HGDIOBJ old = SelectObject(memory, at_size(picture.bitmap, r.right - r.left, r.bottom - r.top));
     if (pressed)
       FillRect(dc, &r, GetSysColorBrush(COLOR_3DDKSHADOW));
     BitBlt(dc, r.left + shift, r.top + shift, r.right - r.left - shift, r.bottom - r.top - shift,
@@ -655,12 +771,12 @@ void Win32Gui::draw_board_button(const DRAWITEMSTRUCT& item, const Picture& pict
     DeleteObject(brush);
   };
   if (pressed)
-    frame(r, RGB(0, 0, 0), 2);
+    frame(r, RGB(0, 0, 0), line);
   else if (item.hwndItem == hover_)
-    frame(r, kHoverColour, 2);
+    frame(r, kHoverColour, line);
   if ((item.itemState & ODS_FOCUS) != 0) {
     RECT focus = r;
-    InflateRect(&focus, -3, -3);
+    InflateRect(&focus, -line - 1, -line - 1);
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkColor(dc, RGB(255, 255, 255));
     DrawFocusRect(dc, &focus);

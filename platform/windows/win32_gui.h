@@ -3,7 +3,9 @@
 // and our own message and question dialogs (win32_message.h).
 //
 // State (windows, panels, fields) is kept in a PanelStore, as in the other
-// back ends; this class shows it. Units: a column is 8 pixels, a row 16.
+// back ends; this class shows it. Units: a column is 8 pixels, a row 16, at
+// 96 DPI: the windows are scaled to their monitor's DPI, the pictures
+// resampled, and the installer's rows and columns stay as they are.
 // Pictures are BMP files in the folder of the configuration file that
 // "sp2cfg" names (the CD's "autorun\bin").
 //
@@ -25,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gui/panel_store.h"
@@ -51,15 +54,27 @@ public:
 
 private:
   struct Picture {
-    RECT at;
+    RECT at; // in the board's pixels (96 DPI)
     HBITMAP bitmap;
     int16_t code; // 0 for a plain picture
     std::wstring name;
     std::string file; // the bitmap's name, Windows-1252
   };
 
+  static constexpr DWORD kMainStyle =
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  static constexpr DWORD kPanelStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  static constexpr DWORD kPanelExStyle = WS_EX_DLGMODALFRAME;
+
   static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT handle(HWND window, UINT message, WPARAM w, LPARAM l);
+
+  void size_main_window();
+  void size_panel_window(const StoredPanel& layout);
+  void build_panel_controls(const StoredPanel& layout);
+  void place_board_buttons();
+  void dpi_changed(HWND window, int dpi, const RECT& suggested);
+  HBITMAP at_size(HBITMAP picture, int width, int height);
 
   void open_window(std::span<uint8_t> block);
   void open_panel_window(const Panel& panel);
@@ -103,6 +118,10 @@ private:
   std::optional<int16_t> panel_ok_key_; // "ICON-OK": Enter on the list
   std::vector<HBITMAP> panel_bitmaps_;  // their pictures (owned by bitmaps_)
   std::map<std::string, HBITMAP> bitmaps_;
+  std::map<std::tuple<HBITMAP, int, int>, HBITMAP> scaled_bitmaps_; // resampled copies
+  SIZE board_size_{0, 0};                                           // 96 DPI
+  int main_dpi_ = 96, panel_dpi_ = 96;
+  std::string panel_name_; // of the panel window
   std::optional<int16_t> key_;
 };
 

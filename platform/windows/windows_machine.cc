@@ -76,6 +76,15 @@ std::wstring shell_command_line(const std::wstring& comspec, const std::wstring&
   return L"\"" + comspec + L"\" /S /C \"" + line + L"\"";
 }
 
+bool is_control_registration(const std::wstring& line) {
+  if (line.find_first_of(L"&|<>^%\"()") != std::wstring::npos)
+    return false;
+  std::wstring program = line.substr(0, line.find(L' '));
+  std::size_t slash = program.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? program : program.substr(slash + 1);
+  return lstrcmpiW(name.c_str(), L"regsvr32.exe") == 0;
+}
+
 std::string WindowsMachine::current_folder() {
   DWORD n = GetCurrentDirectoryW(0, nullptr);
   std::wstring folder(n, L'\0');
@@ -228,9 +237,14 @@ int WindowsMachine::run_command(const std::string& line) {
   }
   PROCESS_INFORMATION pi{};
   // The shell and what it starts (regsvr32, the product) get Windows' own
-  // error mode, not the installer's quiet one.
-  if (!CreateProcessW(comspec.c_str(), command.data(), nullptr, nullptr, lend ? TRUE : FALSE,
-                      CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &si, &pi))
+  // error mode, not the installer's quiet one. A control's registration
+  // runs without a console window; the product's line keeps its console
+  // (its batch file may need one).
+  DWORD flags = CREATE_DEFAULT_ERROR_MODE;
+  if (is_control_registration(wide_from_w1252(line)))
+    flags |= CREATE_NO_WINDOW;
+  if (!CreateProcessW(comspec.c_str(), command.data(), nullptr, nullptr, lend ? TRUE : FALSE, flags,
+                      nullptr, nullptr, &si, &pi))
     return static_cast<int>(GetLastError());
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;

@@ -46,4 +46,11 @@ std::wstring full_name(const std::wstring& name);
 // the line exactly as written.
 std::wstring shell_command_line(const std::wstring& comspec, const std::wstring& line);
 
+// Whether `line` is a registration the installer builds for a system
+// control: a program named regsvr32.exe and its arguments, with none of the
+// shell's own characters. Such a line runs without a console window: it
+// shows nothing and reads nothing, and a window of its own would only flash
+// up on the desktop.
+bool is_control_registration(const std::wstring& line);
+
 } // namespace qov

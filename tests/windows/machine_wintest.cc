@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/windows/wide_text.h"
 #include "tests/windows/support/temp_folder.h"
 
 namespace qov {
@@ -117,6 +118,43 @@ TEST(WindowsMachine, DriveAndFolderChangesReachTheCommandShell) {
   EXPECT_EQ(m.run_command("exit 3"), 3);
   EXPECT_EQ(m.run_command("no-such-program-here.exe"), 9009);
   m.change_folder(before);
+}
+
+// The registrations the installer builds run without a console window; any
+// other line (the product's launch) keeps the shell's console.
+TEST(WindowsMachine, OnlyControlRegistrationsRunWithoutAConsole) {
+  struct Case {
+    const wchar_t* line;
+    bool registration;
+  } cases[] = {
+      {L"C:\\WINDOWS\\system32\\regsvr32.exe /s C:\\WINDOWS\\system32\\mvzipunz.ocx", true},
+      {L"C:\\WIN\\system\\REGSVR32.EXE /s C:\\WIN\\system\\comdlg32.ocx", true},
+      {L"regsvr32.exe /s x.ocx", true},
+      // Cut at 105 characters, as a long Windows folder leaves it: still one.
+      {L"C:\\A_VERY_LONG_WINDOWS_FOLDER_NAME\\system32\\regsvr32.exe /s C:\\A_VERY_LONG_WIN", true},
+      {L"set cobdir=qovxxx & %comspec% /C call qov.bat", false},
+      {L"C:\\WINDOWS\\system32\\regsvr32.exe /s x.ocx & start evil.exe", false},
+      {L"C:\\WINDOWS\\system32\\regsvr32.exe /s %TEMP%\\x.ocx", false},
+      {L"C:\\WINDOWS\\system32\\regsvr32.exe /s x.ocx > out.txt", false},
+      {L"C:\\WINDOWS\\system32\\notregsvr32.exe /s x.ocx", false},
+      {L"C:\\regsvr32.exe.dir\\prog.exe /s x.ocx", false},
+      {L"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_control_registration(c.line), c.registration) << w1252_from_wide(c.line);
+
+  // Without a console, regsvr32's exit code still comes back: the same as
+  // through the shell's own console, and not 0 for a control that is not
+  // there.
+  wchar_t system[MAX_PATH];
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  std::string line = w1252_from_wide(std::wstring(system, n)) +
+                     "\\regsvr32.exe /s C:\\no-such-folder-here\\none.ocx";
+  WindowsMachine m;
+  int quiet = m.run_command(line);
+  EXPECT_NE(quiet, 0);
+  EXPECT_EQ(quiet, m.run_command("(" + line + ")"));
 }
 
 TEST(WindowsMachine, TheEnvironmentReachesProgramsStarted) {

@@ -25,7 +25,9 @@
 #      screen) and on one without (the main menu), saves a screenshot of
 #      each, checks that they show the pictures, and closes the window;
 #   4. drives the real qov-setup.exe with the mouse and keys (xdotool):
-#      tests/windows/gui_clicks.sh.
+#      tests/windows/gui_clicks.sh, at 96 DPI and again at 144 DPI;
+#   5. checks that no console window shows while the controls are
+#      registered: tests/windows/console_check.sh.
 # The last line is the summary: "Wine suite: passed ...", "Wine suite:
 # FAILED ..." (status 1), or "Wine suite: skipped: ..." (status 0) when Wine
 # cannot run programs on this machine.
@@ -298,6 +300,10 @@ source tests/windows/real_writer_scenarios.sh && run_real_writer_scenarios
 
 source tests/windows/gui_clicks.sh
 run_gui_clicks
+run_gui_clicks 144
+
+source tests/windows/console_check.sh
+run_console_check
 
 if [ "$failures" -ne 0 ]; then
   summary "FAILED: $failures of $((passes + failures)) checks (results in $results)"

@@ -1,17 +1,100 @@
 // The parts of the Win32 front end that do not need a screen: the exact
-// Windows-1252 text of the folder page, and extraction on a worker thread
-// while the window thread keeps its message loop.
+// Windows-1252 text of the folder page, extraction on a worker thread
+// while the window thread keeps its message loop, the scaling of lengths
+// and pictures to a DPI, and access keys.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/windows/threaded_extractor.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/win32_dialog.h"
+#include "platform/windows/win32_dpi.h"
 
 namespace qov {
 namespace {
+
+TEST(Dpi, LengthsAndRectanglesScaleFromNinetySixDpi) {
+  EXPECT_EQ(dpi::scale(672, 144), 1008);
+  EXPECT_EQ(dpi::scale(544, 144), 816);
+  EXPECT_EQ(dpi::scale(13, 120), 16); // 16.25
+  EXPECT_EQ(dpi::scale(7, 96), 7);
+  EXPECT_EQ(dpi::unscale_up(1008, 144), 672);
+  EXPECT_EQ(dpi::unscale_up(100, 144), 67) << "66.7 rounds up: a measured text is not cut";
+  // Two pictures side by side at odd places still meet when scaled.
+  RECT left = dpi::scale(RECT{3, 5, 17, 9}, 120), right = dpi::scale(RECT{17, 5, 31, 9}, 120);
+  EXPECT_EQ(left.right, right.left);
+  EXPECT_EQ(left.left, 4);
+  EXPECT_EQ(right.right, 39);
+}
+
+// A picture enlarged by half: its size, a plain area stays that colour, and
+// between a black and a white pixel the filter gives greys in order.
+TEST(Dpi, PicturesAreResampledWithAFilter) {
+  constexpr int kWidth = 4, kHeight = 2;
+  // Top row: black, black, white, white; bottom row all red.
+  uint32_t pixels[kWidth * kHeight] = {0x000000, 0x000000, 0xffffff, 0xffffff,
+                                       0xff0000, 0xff0000, 0xff0000, 0xff0000};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = -kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(picture, nullptr);
+  std::memcpy(bits, pixels, sizeof pixels);
+  HBITMAP scaled = dpi::scaled_bitmap(picture, 8, 4);
+  ASSERT_NE(scaled, nullptr);
+  BITMAP got{};
+  ASSERT_NE(GetObjectW(scaled, sizeof got, &got), 0);
+  EXPECT_EQ(got.bmWidth, 8);
+  EXPECT_EQ(std::abs(got.bmHeight), 4);
+  ASSERT_NE(got.bmBits, nullptr);
+  auto row = [&](int y) {
+    const auto* p = static_cast<const uint32_t*>(got.bmBits) + y * 8;
+    return std::vector<uint32_t>(p, p + 8);
+  };
+  std::vector<uint32_t> top = row(0), bottom = row(3);
+  EXPECT_EQ(top.front() & 0xffffff, 0u);
+  EXPECT_EQ(top.back() & 0xffffff, 0xffffffu);
+  for (int x = 1; x < 8; ++x)
+    EXPECT_GE(top[x] & 0xff, top[x - 1] & 0xff) << "at " << x;
+  EXPECT_GT(top[4] & 0xff, 0u);
+  EXPECT_LT(top[3] & 0xff, 0xffu) << "a grey between black and white, not a hard step";
+  for (uint32_t p : bottom)
+    EXPECT_EQ(p & 0xffffff, 0xff0000u);
+  EXPECT_EQ(dpi::scaled_bitmap(nullptr, 8, 4), nullptr);
+  EXPECT_EQ(dpi::scaled_bitmap(picture, 0, 4), nullptr);
+  DeleteObject(scaled);
+  DeleteObject(picture);
+}
+
+TEST(Dpi, TheMessageFontGrowsWithTheDpi) {
+  LOGFONTW at96{}, at144{};
+  ASSERT_NE(GetObjectW(dpi::message_font(96), sizeof at96, &at96), 0);
+  ASSERT_NE(GetObjectW(dpi::message_font(144), sizeof at144, &at144), 0);
+  ASSERT_NE(at96.lfHeight, 0);
+  EXPECT_NEAR(std::abs(at144.lfHeight), std::abs(at96.lfHeight) * 3 / 2, 1);
+  EXPECT_EQ(dpi::message_font(144), dpi::message_font(144)) << "made once for each DPI";
+}
+
+TEST(AccessKey, IsTheLetterAfterASingleAmpersand) {
+  EXPECT_EQ(access_key(L"&Sim"), L'S');
+  EXPECT_EQ(access_key(L"&N\u00e3o"), L'N');
+  EXPECT_EQ(access_key(L"P&asta:"), L'A');
+  EXPECT_EQ(access_key(L"&procurar..."), L'P');
+  EXPECT_EQ(access_key(L"A && B"), 0) << "\"&&\" is a plain \"&\"";
+  EXPECT_EQ(access_key(L"A && &B"), L'B');
+  EXPECT_EQ(access_key(L"OK"), 0);
+  EXPECT_EQ(access_key(L"fim&"), 0);
+}
 
 TEST(ExactW1252, RefusesWhatHasNoByteInsteadOfABestFit) {
   struct Case {
