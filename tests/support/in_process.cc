@@ -23,7 +23,7 @@ void InstallerTest::SetUp() {
   reset_run_state();
   trace_path_ = dir_.path() + "/trace.jsonl";
   close_trace();
-  keep_trace(trace_path_); // the trace of the table row before, if any
+  keep_trace(trace_path_);          // the trace of the table row before, if any
   std::remove(trace_path_.c_str()); // SetUp may run again inside a table test
   open_trace(trace_path_);
   set_stop_hook([](int status) { throw ProcessStopped{status}; });
