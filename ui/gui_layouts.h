@@ -180,6 +180,26 @@ inline constexpr std::size_t kPanelNameCharacter = 1;
 
 } // namespace converse
 
+// The message block (code 48): one number, four letters, then a title and a
+// text in two sub-items.
+namespace message_block_layout {
+
+inline constexpr std::size_t kTitleWidth = 60;
+inline constexpr std::size_t kTextWidth = 180;
+inline constexpr std::array<int16_t, 6> kHeader = {12, 2, 4, 240, kTitleWidth, kTextWidth};
+inline constexpr std::size_t kVariableSize = kTitleWidth + kTextWidth;
+static_assert(kHeader[0] == 2 * kHeader.size() &&
+              sum_of_entries(kHeader, 5, 6) == static_cast<std::size_t>(kHeader[3]));
+
+inline constexpr std::size_t kMessageNumber = 1;
+// Letters 1 to 3 are the caller's; letter 4 receives the answer.
+inline constexpr std::size_t kCallerLetters = 3;
+inline constexpr std::size_t kAnswerLetter = 4;
+static_assert(kAnswerLetter == kCallerLetters + 1 &&
+              kAnswerLetter == static_cast<std::size_t>(kHeader[2]));
+
+} // namespace message_block_layout
+
 // Sets up the field definition `v` to read field `number` back with code 8:
 // parts NUL, the room of kVariableRoom bytes in entry 4, entries 5 to 13 left
 // for the library to fill, number 1 the field's number.
