@@ -116,6 +116,10 @@ void detect_system_folder() {
 
 } // namespace
 
+void reset_startup_fields() {
+  g = StartupFields{};
+}
+
 void run_startup() {
   get_current_folder();
   upper_case_name_text();

@@ -60,6 +60,11 @@ void angola_digits(Field file) {
 
 } // namespace
 
+void reset_source_folders() {
+  set_nuls(posto_source_folder);
+  set_nuls(app_source_folder);
+}
+
 void build_source_folders() {
   const InstallChoices& c = install_choices;
   set_spaces(posto_source_folder);

@@ -56,6 +56,10 @@ GuiBlock& message_block() {
   return block;
 }
 
+void reset_message_block() {
+  message_block() = GuiBlock(kHeader, kVariableSize);
+}
+
 char show_message(const Message& message) {
   GuiBlockView v = message_block().view();
   v.clear_parts();

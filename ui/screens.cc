@@ -76,6 +76,10 @@ void draw_item(const ScreenItem& item, bool first) {
 
 } // namespace
 
+void reset_screen_work_area() {
+  std::memset(g_work_area.data(), 0, sizeof g_work_area);
+}
+
 void clear_panel() {
   uint8_t name_block[2 + kPanelName.size()] = {};
   std::memcpy(name_block + 2, kPanelName.data(), kPanelName.size());
