@@ -137,7 +137,7 @@ void set_update_folder_from(const Record& r) {
 void build_line(const Record& r, const RuntimeFamily& family, Field line) {
   set_spaces(line);
   copy_field(update_line::kFolder.of(line), folder_of(r));
-  if (view(zavod_mark_of(r)) == "pos")
+  if (view(zavod_mark_of(r)) == kZavodModule.code)
     update_line::kZavod.of(line)[0] = update_line::kZavodMark;
   set_text(update_line::kFamily.of(line), family.list_name);
   Field version = update_line::kVersionText.of(line);
@@ -238,7 +238,7 @@ const RuntimeFamily& find_recorded_folder() {
 
 void record_installation() {
   std::string_view family = view(install_choices.runtime_family);
-  set_text(fields().zavod_mark, view(install_choices.module_code) == "pos" ? "pos" : "");
+  set_text(fields().zavod_mark, install_choices.is_zavod() ? kZavodModule.code : "");
 
   RegisterFile file;
   if (open_register(file, family, Mode::kUpdate) == RecordStatus::kNoFile)
