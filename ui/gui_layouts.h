@@ -31,7 +31,8 @@ namespace window_definition {
 
 inline constexpr std::array<int16_t, 5> kHeader = {10, 38, 38, 100, 100};
 inline constexpr std::size_t kVariableSize = 100;
-static_assert(kHeader[0] == 2 * kHeader.size() && kHeader[3] == kVariableSize);
+static_assert(kHeader[0] == 2 * kHeader.size() && kHeader[1] == 2 * 19 &&
+              kHeader[3] == kVariableSize);
 
 // Characters 1 to 8: the window's name. Characters 9 to 16: the stored
 // panel the window shows.
@@ -59,8 +60,8 @@ namespace panel_definition {
 inline constexpr std::array<int16_t, 15> kHeader = {30, 48,  76, 551, 80, 100, 50, 40,
                                                     0,  200, 1,  80,  0,  -1,  40};
 inline constexpr std::size_t kVariableSize = 551;
-static_assert(kHeader[0] == 2 * kHeader.size() && kHeader[3] == kVariableSize &&
-              sum_of_entries(kHeader, 5, 12) == kVariableSize);
+static_assert(kHeader[0] == 2 * kHeader.size() && kHeader[1] == 2 * 24 &&
+              kHeader[3] == kVariableSize && sum_of_entries(kHeader, 5, 12) == kVariableSize);
 
 inline constexpr std::size_t kKeyListEntry = 8;
 inline constexpr std::size_t kKeyListOffset = sum_of_entries(kHeader, 5, kKeyListEntry - 1);
@@ -99,7 +100,7 @@ inline constexpr std::size_t kLastSubItemEntry = 13;
 // 20-character picture field.
 inline constexpr std::array<int16_t, 15> kPictureHeader = {30, 52, 74, 20, 0, 0,  20, 0,
                                                            0,  0,  0,  0,  0, -1, 44};
-static_assert(kPictureHeader[0] == 2 * kPictureHeader.size() &&
+static_assert(kPictureHeader[0] == 2 * kPictureHeader.size() && kPictureHeader[1] == 2 * 26 &&
               kPictureHeader[kValueEntry - 1] == kPictureHeader[kVariableLengthEntry - 1] &&
               sum_of_entries(kPictureHeader, kNameEntry, kPictureEntry) == 0);
 
@@ -148,6 +149,9 @@ inline constexpr std::array<FixedCharacter, 5> kItemCharacters = {
 // "w" for a button, NUL for a plain picture.
 inline constexpr std::size_t kButtonCharacter = 66;
 inline constexpr char kButtonMark = 'w';
+static_assert(2 * kButtonCodeNumber <= static_cast<std::size_t>(kPictureHeader[1]) &&
+              kItemCharacters.back().position <= static_cast<std::size_t>(kPictureHeader[2]) &&
+              kButtonCharacter <= static_cast<std::size_t>(kPictureHeader[2]));
 
 } // namespace field_definition
 
@@ -158,7 +162,8 @@ namespace converse {
 // "PANEL001": 8 variable bytes in two sub-items, no field of its own.
 inline constexpr std::array<int16_t, 10> kPanelHeader = {20, 40, 106, 6, 2, 0, 0, 0, 0, 0};
 inline constexpr std::size_t kPanelVariableSize = sum_of_entries(kPanelHeader, 4, 10);
-static_assert(kPanelHeader[0] == 2 * kPanelHeader.size() && kPanelVariableSize == 8);
+static_assert(kPanelHeader[0] == 2 * kPanelHeader.size() && kPanelHeader[1] == 2 * 20 &&
+              kPanelVariableSize == 8);
 
 // A stored panel with one list field: the field's value (`value_size`
 // bytes) between two sub-items of 6 and 2 bytes and two of 4.

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kPanelName = "PANEL001";
 constexpr std::size_t kKeyListNumbers = panel_definition::kKeyListNumbers;
 // Key-list numbers 2 to 19 take the buttons; number 20 stays 0.
-constexpr std::size_t kLastButtonKey = 19;
+constexpr std::size_t kLastButtonKey = kKeyListNumbers - 1;
 
 // The area a screen is copied into before it is drawn; the items after the
 // screen's own are spaces.
