@@ -114,21 +114,11 @@ inline constexpr std::size_t kListNameSize = 8;
 inline constexpr std::size_t kListPictureSize = 10;
 inline constexpr std::size_t kListKindSize = 8;
 constexpr std::array<int16_t, 15> list_field_header(int16_t width) {
-  return {30,
-          52,
-          74,
-          static_cast<int16_t>(kListNameSize + kListPictureSize + width + kListKindSize),
-          static_cast<int16_t>(kListNameSize),
-          static_cast<int16_t>(kListPictureSize),
-          width,
-          0,
-          static_cast<int16_t>(kListKindSize),
-          0,
-          0,
-          0,
-          0,
-          -1,
-          44};
+  constexpr auto kName = static_cast<int16_t>(kListNameSize);
+  constexpr auto kPicture = static_cast<int16_t>(kListPictureSize);
+  constexpr auto kKind = static_cast<int16_t>(kListKindSize);
+  auto variable = static_cast<int16_t>(kName + kPicture + width + kKind);
+  return {30, 52, 74, variable, kName, kPicture, width, 0, kKind, 0, 0, 0, 0, -1, 44};
 }
 static_assert(sum_of_entries(list_field_header(57), kNameEntry, kLastSubItemEntry) ==
               static_cast<std::size_t>(list_field_header(57)[kVariableLengthEntry - 1]));
