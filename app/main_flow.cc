@@ -15,17 +15,6 @@
 
 namespace qov {
 
-void reset_run_state() {
-  reset_install_choices();
-  reset_primitive_area();
-  reset_external_program_blocks();
-  set_pending_exit_code(0);
-  reset_failed_steps();
-  reset_screen_tables();
-  reset_panel_blocks();
-  reset_register_fields();
-}
-
 void run_installer() {
   run_startup();
   open_main_window();

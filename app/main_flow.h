@@ -1,10 +1,9 @@
 // The installer's top-level sequence.
 #pragma once
 
-namespace qov {
+#include "app/run_state.h"
 
-// Puts every shared work area in its state at program start.
-void reset_run_state();
+namespace qov {
 
 // Start-up, the main window, the update offer, the menus and the end. Never
 // returns: the process ends with the pending exit code.

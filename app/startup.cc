@@ -108,13 +108,17 @@ void set_cd_variable(std::string_view name, std::string_view file) {
 }
 
 void detect_system_folder() {
-  set_text(choices().system32_present, "N");
+  choices().set_system32_present(false);
   NameJoiner(name_text()).choice(choices().windows_folder).literal("\\system32\\msvcrt.dll");
   if (file_exists())
-    set_text(choices().system32_present, "S");
+    choices().set_system32_present(true);
 }
 
 } // namespace
+
+void reset_startup_fields() {
+  g = StartupFields{};
+}
 
 void run_startup() {
   get_current_folder();

@@ -7,4 +7,8 @@ namespace qov {
 
 void run_startup();
 
+// Start-up's own working fields (the text after "AUTORUN\BIN", the drive
+// probed, the variable set) := NULs, as at program start.
+void reset_startup_fields();
+
 } // namespace qov

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "install/choice_tables.h"
 #include "install/install_choices.h"
 #include "system/external_programs.h"
 #include "system/fixed_text.h"
@@ -13,14 +14,6 @@ char posto_source_folder[80];
 char app_source_folder[80];
 
 namespace {
-
-bool is_pos() {
-  return holds(install_choices.module_code, "pos");
-}
-
-bool is_angola() {
-  return holds(install_choices.country, "angola");
-}
 
 Field archive_field() {
   return extraction_block().archive;
@@ -52,18 +45,17 @@ Field country_archive(ConstField folder, std::string_view stem) {
   return file_part(folder_length);
 }
 
-// Angola's archives carry the country in the version digits.
-void angola_digits(Field file) {
-  if (is_angola())
-    replace_all(file, "4601", "4611");
-}
-
 } // namespace
+
+void reset_source_folders() {
+  set_nuls(posto_source_folder);
+  set_nuls(app_source_folder);
+}
 
 void build_source_folders() {
   const InstallChoices& c = install_choices;
   set_spaces(posto_source_folder);
-  if (is_pos()) {
+  if (install_choices.is_zavod()) {
     NameJoiner(posto_source_folder)
         .cd_root(c.cd_root)
         .choice(c.country)
@@ -84,7 +76,7 @@ void build_source_folders() {
 }
 
 void extract_application_archives() {
-  if (is_pos())
+  if (install_choices.is_zavod())
     numbered_archive(posto_source_folder, "\\pos", "_1.");
   else
     numbered_archive(app_source_folder, "\\qov", "_1.");
@@ -93,9 +85,9 @@ void extract_application_archives() {
   extract_archive();
   numbered_archive(app_source_folder, "\\qov", "_3.");
   extract_archive();
-  angola_digits(country_archive(app_source_folder, "\\emp0"));
+  install_choices.apply_angola_digits(country_archive(app_source_folder, "\\emp0"));
   extract_archive();
-  if (!is_pos())
+  if (!install_choices.is_zavod())
     return;
 
   // The Zavod archive of the country, then the invoicing archives: each
@@ -104,7 +96,7 @@ void extract_application_archives() {
   replace_all(file, "co@", "c1@");
   replace_all(file, "in@", "i1@");
   replace_all(file, "ex@", "e1@");
-  angola_digits(file);
+  install_choices.apply_angola_digits(file);
   extract_archive();
   replace_all(file, "\\pos0", "\\fac0");
   extract_archive();

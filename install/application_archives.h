@@ -9,6 +9,9 @@ namespace qov {
 extern char posto_source_folder[80];
 extern char app_source_folder[80];
 
+// Both folders := NULs, as at program start.
+void reset_source_folders();
+
 void build_source_folders();
 void extract_application_archives();
 

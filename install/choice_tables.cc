@@ -11,6 +11,11 @@ const Country& country_of_digit(char digit) {
   return kMocambique;
 }
 
+void set_module_choice(const Module& module) {
+  set_text(install_choices.module_code, module.code);
+  set_text(install_choices.module_bitmap, module.bitmap);
+}
+
 void set_country_choice(const Country& country) {
   InstallChoices& c = install_choices;
   set_text(c.country, country.name);

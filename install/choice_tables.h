@@ -1,6 +1,7 @@
-// The countries and the run-time families an installation can be made for,
-// with the values each one puts into `InstallChoices`. The menus set them
-// from the buttons; the register sets them from a recorded installation.
+// The modules, countries and run-time families an installation can be made
+// for, with the values each one puts into `InstallChoices` and the names
+// the installation uses for it. The menus set them from the buttons; the
+// register and the update path set them from a recorded installation.
 #pragma once
 
 #include <array>
@@ -9,6 +10,32 @@
 #include "system/fixed_text.h"
 
 namespace qov {
+
+struct Module {
+  std::string_view code;   // `module_code`
+  std::string_view bitmap; // `module_bitmap`
+  // The file of the module the folder dialog looks for, per run-time family.
+  std::string_view dialog_file_mf;
+  std::string_view dialog_file_rm;
+  // The product's batch file in the target folder, started at the end.
+  std::string_view batch_file;
+  // The program the closing message tells the user to run.
+  std::string_view closing_name;
+};
+
+// The workstation module Zavod.
+inline constexpr Module kZavodModule{"pos",        "cdopc_po.bmp", "QOVPOS.INT",
+                                     "QOVPOS.COB", "posto.bat",    "Zavod"};
+// The application.
+inline constexpr Module kApplicationModule{"apl",     "cdopc_ap.bmp", "QOV.INT",
+                                           "QOV.COB", "qov.bat",      "Qov"};
+// The run-time alone: nothing goes into a target folder.
+inline constexpr Module kRuntimeModule{"run", "cdopc_ru.bmp", "", "", "", ""};
+inline constexpr std::array<Module, 3> kModules = {kZavodModule, kApplicationModule,
+                                                   kRuntimeModule};
+
+// `module_code` and `module_bitmap` := the module's values.
+void set_module_choice(const Module& module);
 
 struct Country {
   std::string_view name;   // `country`, 8 characters

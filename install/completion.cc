@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "install/application_archives.h"
+#include "install/choice_tables.h"
 #include "install/install_choices.h"
 #include "system/fixed_text.h"
 #include "system/primitives.h"
@@ -15,10 +16,6 @@
 
 namespace qov {
 namespace {
-
-bool is_pos() {
-  return holds(install_choices.module_code, "pos");
-}
 
 // folder, stem, version, the country digit when asked for, ".doc". Angola's
 // documents carry the country in the version digits; the replacement is made
@@ -31,8 +28,7 @@ void join_document(Field field, ConstField folder, std::string_view stem, bool w
   if (with_digit)
     name.choice(c.country_digit);
   name.literal(".doc");
-  if (holds(c.country, "angola"))
-    replace_all(field.subspan(folder_length), "4601", "4611");
+  c.apply_angola_digits(field.subspan(folder_length));
 }
 
 void copy_document(ConstField source_folder, std::string_view stem, bool with_digit) {
@@ -42,7 +38,7 @@ void copy_document(ConstField source_folder, std::string_view stem, bool with_di
 }
 
 void copy_documents() {
-  if (is_pos())
+  if (install_choices.is_zavod())
     copy_document(posto_source_folder, "\\pos0", true);
   else
     copy_document(app_source_folder, "\\qov", false);
@@ -64,15 +60,17 @@ void launch_product(char drive) {
   std::memcpy(primitive_area.name_text, install_choices.target_folder,
               sizeof install_choices.target_folder);
   change_folder();
-  set_text(primitive_area.name_text, is_pos() ? "set cobdir=qovxxx & %comspec% /C call posto.bat"
-                                              : "set cobdir=qovxxx & %comspec% /C call qov.bat");
+  std::string command = "set cobdir=qovxxx & %comspec% /C call ";
+  command += install_choices.target_module().batch_file;
+  set_text(primitive_area.name_text, command);
   run_command();
 }
 
 // Tells the user what to run in the target folder.
 void show_closing_message() {
-  std::string text =
-      w1252(is_pos() ? "Deve executar \"Zavod\" na Pasta \"" : "Deve executar \"Qov\" na Pasta \"");
+  std::string text = "Deve executar \"";
+  text += install_choices.target_module().closing_name;
+  text += "\" na Pasta \"";
   text += folder_piece(install_choices.target_folder);
   text += w1252("\" para configurar Instalação.");
   show_message(completion_message(text));

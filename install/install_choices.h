@@ -6,9 +6,14 @@
 // read and write the fields of the one instance directly.
 #pragma once
 
+#include <string_view>
+
 #include "install/install_record.h"
+#include "system/fixed_text.h"
 
 namespace qov {
+
+struct Module;
 
 struct InstallChoices {
   // Choice fields, in the order the menus blank them.
@@ -39,6 +44,33 @@ struct InstallChoices {
 
   // The installation target folder.
   char target_folder[80];
+
+  // The values of the yes-or-no fields `install_started` and
+  // `system32_present`.
+  static constexpr std::string_view kYes = "S";
+  static constexpr std::string_view kNo = "N";
+
+  // The module chosen: the workstation module Zavod ("pos"), or the
+  // run-time alone ("run").
+  bool is_zavod() const;
+  bool is_runtime_only() const;
+  // The module whose files go into the target folder: Zavod for "pos", the
+  // application for any other code.
+  const Module& target_module() const;
+
+  // The country chosen is Angola. Angola's archives and documents carry the
+  // country in their version digits: its digit rule turns "4601" into
+  // "4611" in a file name, and leaves other countries' names alone.
+  bool is_angola() const;
+  void apply_angola_digits(Field file_name) const;
+
+  // Start-up found "\system32\msvcrt.dll" under `windows_folder`.
+  bool system32_is_present() const;
+  void set_system32_present(bool present);
+
+  // The installation procedure has been entered (the menus' loop condition).
+  bool installation_started() const;
+  void set_installation_started(bool started);
 };
 
 // The one instance of the run.

@@ -11,6 +11,7 @@
 #include "install/register_file.h"
 #include "system/fixed_text.h"
 #include "ui/gui_block.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 #include "ui/panel_blocks.h"
 #include "ui/screen_tables.h"
@@ -31,6 +32,8 @@ constexpr std::size_t kListPositionLimit = 3493;
 // At most this many characters of the sub-items after the field's value
 // are kept when the list is put in its place.
 constexpr std::size_t kKeptSubItems = 1000;
+// "DIR", the list field of "PSETUP", is its field 1.
+constexpr int16_t kListFieldNumber = 1;
 
 RegisterFields& fields() {
   return register_fields;
@@ -134,7 +137,7 @@ void set_update_folder_from(const Record& r) {
 void build_line(const Record& r, const RuntimeFamily& family, Field line) {
   set_spaces(line);
   copy_field(update_line::kFolder.of(line), folder_of(r));
-  if (view(zavod_mark_of(r)) == "pos")
+  if (view(zavod_mark_of(r)) == kZavodModule.code)
     update_line::kZavod.of(line)[0] = update_line::kZavodMark;
   set_text(update_line::kFamily.of(line), family.list_name);
   Field version = update_line::kVersionText.of(line);
@@ -172,33 +175,14 @@ void list_records(RegisterFile& file, const RuntimeFamily& family) {
 
 // --- Handing the list to the panel ------------------------------------------
 
-std::size_t length(int16_t entry) {
-  return entry < 0 ? 0 : static_cast<std::size_t>(entry);
-}
-
 // Replaces the value sub-item of the field definition just read back by the
 // update list, keeping the sub-items that follow it.
 void put_list_in_definition() {
-  GuiBlockView v = field_definition_block().view();
-  std::span<uint8_t> room = v.variable_part();
-  std::size_t offset = std::min(length(v.header(5)) + length(v.header(6)), room.size());
-  std::size_t old_length = std::min(length(v.header(7)), room.size() - offset);
-  std::size_t following = length(v.header(9)) + length(v.header(10)) + length(v.header(11));
-  std::size_t keep = std::min({following, kKeptSubItems, room.size() - offset - old_length});
-  std::vector<uint8_t> kept(room.begin() + static_cast<std::ptrdiff_t>(offset + old_length),
-                            room.begin() + static_cast<std::ptrdiff_t>(offset + old_length + keep));
-
-  std::size_t new_length =
-      std::min({list_position(), kUpdateListSize, room.size() - offset - kept.size()});
-  std::memcpy(room.data() + offset, fields().update_list, new_length);
-  std::copy(kept.begin(), kept.end(),
-            room.begin() + static_cast<std::ptrdiff_t>(offset + new_length));
-
-  long variable = static_cast<long>(v.header(4)) - static_cast<long>(old_length) +
-                  static_cast<long>(new_length);
-  v.set_header(7, static_cast<int16_t>(new_length));
-  v.set_header(4,
-               static_cast<int16_t>(std::clamp<long>(variable, 0, static_cast<long>(room.size()))));
+  std::size_t listed = std::min(list_position(), kUpdateListSize);
+  replace_field_value(
+      field_definition_block().view(),
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(fields().update_list), listed),
+      kKeptSubItems);
 }
 
 } // namespace
@@ -254,7 +238,7 @@ const RuntimeFamily& find_recorded_folder() {
 
 void record_installation() {
   std::string_view family = view(install_choices.runtime_family);
-  set_text(fields().zavod_mark, view(install_choices.module_code) == "pos" ? "pos" : "");
+  set_text(fields().zavod_mark, install_choices.is_zavod() ? kZavodModule.code : "");
 
   RegisterFile file;
   if (open_register(file, family, Mode::kUpdate) == RecordStatus::kNoFile)
@@ -366,12 +350,7 @@ void show_installation_list() {
   std::memcpy(fields().update_list, line.data(), kUpdateLineSize);
   copy_field(psetup_dir_value(), line);
 
-  GuiBlockView v = field_definition_block().view();
-  v.set_header(4, 9999);
-  for (std::size_t entry = 5; entry <= 13; ++entry)
-    v.set_header(entry, 0);
-  v.clear_parts();
-  v.set_number(1, 1);
+  prepare_field_read_back(field_definition_block().view(), kListFieldNumber);
   gui_call(kGuiGetField, field_definition_bytes());
 
   put_list_in_definition();

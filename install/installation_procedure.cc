@@ -12,7 +12,7 @@ namespace qov {
 
 void run_installation_procedure() {
   install_runtime();
-  if (holds(install_choices.module_code, "run")) {
+  if (install_choices.is_runtime_only()) {
     install_support_files();
     return;
   }

@@ -25,7 +25,7 @@ void extract_runtime_archive(std::string_view extension) {
 } // namespace
 
 void install_runtime() {
-  set_text(install_choices.install_started, "S");
+  install_choices.set_installation_started(true);
   install_system_controls();
   set_text(extraction_block().destination, "c:\\");
   if (holds(install_choices.runtime_family, "mf"))

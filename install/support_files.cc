@@ -26,7 +26,7 @@ void copy_within_runtime(std::string_view from, std::string_view to) {
 
 void copy_msvcrt() {
   const InstallChoices& c = install_choices;
-  bool system32 = holds(c.system32_present, "S");
+  bool system32 = c.system32_is_present();
   NameJoiner(primitive_area.copy_source)
       .choice(c.windows_folder)
       .literal(system32 ? "\\system32\\msvcrt.dll" : "\\system\\msvcrt.dll");
@@ -61,7 +61,7 @@ void install_support_files() {
   copy_within_runtime("\\SP2OCX32.DLL", "\\QPROCX32.DLL");
   copy_msvcrt();
   copy_unzip();
-  if (holds(install_choices.module_code, "run"))
+  if (install_choices.is_runtime_only())
     return;
   // From here on the target folder is joined as a folder field.
   end_folder_field(install_choices.target_folder);

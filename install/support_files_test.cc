@@ -157,7 +157,8 @@ TEST_F(InstallerTest, OnlyACopyWhoseSourceExistsFailsTheRun) {
 
     EXPECT_EQ(calls_named(trace(), "copy_file").size(), 5u);
     EXPECT_EQ(failed_step_noted(), c.failed);
-    EXPECT_EQ(run([] { stop_process(); }), c.failed ? kExitStepFailed : 0);
+    EXPECT_EQ(run([] { stop_process(); }),
+              exit_code(c.failed ? ExitStatus::kStepFailed : ExitStatus::kSuccess));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "install/choice_tables.h"
 #include "install/install_choices.h"
 #include "install/install_register.h"
 #include "system/external_programs.h"
@@ -16,10 +17,9 @@ namespace {
 
 // A file of the chosen module and family, for the dialog to look for.
 std::string_view module_file_name() {
-  bool rm = holds(install_choices.runtime_family, "rm");
-  if (holds(install_choices.module_code, "pos"))
-    return rm ? "QOVPOS.COB" : "QOVPOS.INT";
-  return rm ? "QOV.COB" : "QOV.INT";
+  const Module& module = install_choices.target_module();
+  return holds(install_choices.runtime_family, kRmFamily.code) ? module.dialog_file_rm
+                                                               : module.dialog_file_mf;
 }
 
 // A recorded installation first; then c:\usr\qov when the installer was

@@ -31,7 +31,9 @@ void set_stop_hook(StopHook hook) {
 }
 
 void stop_process() {
-  stop_process_with(g_failed_step ? kExitStepFailed : g_pending_exit_code);
+  if (g_failed_step)
+    stop_process_with(ExitStatus::kStepFailed);
+  stop_process_with(g_pending_exit_code);
 }
 
 void stop_process_with(int status) {

@@ -10,7 +10,7 @@ namespace qov {
 namespace {
 
 bool has_system32() {
-  return holds(install_choices.system32_present, "S");
+  return install_choices.system32_is_present();
 }
 
 // The Windows folder as far as its first space, then the system folder.

@@ -112,8 +112,11 @@ void GuiBlockView::clear_parts() {
   std::fill(bytes_.begin() + offset, bytes_.end(), 0);
 }
 
-GuiBlock::GuiBlock(std::initializer_list<int16_t> header, std::size_t variable_room) {
-  std::vector<int16_t> entries(header);
+GuiBlock::GuiBlock(std::initializer_list<int16_t> header, std::size_t variable_room)
+    : GuiBlock(std::span<const int16_t>(header.begin(), header.size()), variable_room) {}
+
+GuiBlock::GuiBlock(std::span<const int16_t> header, std::size_t variable_room) {
+  std::vector<int16_t> entries(header.begin(), header.end());
   std::size_t header_bytes = 2 * entries.size();
   std::size_t numeric = entries.size() > 1 ? non_negative(entries[1]) : 0;
   std::size_t characters = entries.size() > 2 ? non_negative(entries[2]) : 0;

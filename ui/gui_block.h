@@ -70,6 +70,7 @@ public:
   // the numeric and character parts take the sizes of entries 2 and 3, and
   // the variable part has room for `variable_room` bytes.
   GuiBlock(std::initializer_list<int16_t> header, std::size_t variable_room);
+  GuiBlock(std::span<const int16_t> header, std::size_t variable_room);
 
   GuiBlockView view() { return GuiBlockView(bytes_); }
   std::span<uint8_t> bytes() { return bytes_; }

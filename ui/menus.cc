@@ -31,16 +31,11 @@ bool steers_menus(int16_t update_key) {
 }
 
 bool installation_started() {
-  return holds(install_choices.install_started, "S");
+  return install_choices.installation_started();
 }
 
 void set_bitmap(ScreenItem& item, ConstField bitmap) {
   copy_field(bitmap_name(item), bitmap);
-}
-
-void set_module(std::string_view code, std::string_view bitmap) {
-  set_text(install_choices.module_code, code);
-  set_text(install_choices.module_bitmap, bitmap);
 }
 
 // What the module menu and the later levels decide; country_digit is never
@@ -64,7 +59,7 @@ void show_main_menu() {
   set_spaces(install_choices.action_code);
   set_spaces(install_choices.action_bitmap);
   blank_module_choices();
-  set_text(install_choices.install_started, "N");
+  install_choices.set_installation_started(false);
 }
 
 // The module of the installation selected on the update panel: a Zavod
@@ -72,9 +67,9 @@ void show_main_menu() {
 void set_module_from_update_line() {
   set_text(install_choices.action_code, "inst");
   if (update_line::is_zavod(psetup_dir_value()))
-    set_module("pos", "cdopc_po.bmp");
+    set_module_choice(kZavodModule);
   else
-    set_module("apl", "cdopc_ap.bmp");
+    set_module_choice(kApplicationModule);
 }
 
 bool version_is_current() {
@@ -92,13 +87,13 @@ bool choose_module() {
   if (is_leave(key))
     return false;
   if (key == kButtonPosOrPortugal) {
-    set_module("pos", "cdopc_po.bmp");
+    set_module_choice(kZavodModule);
     run_country_menu();
   } else if (key == kButtonAplOrAngola) {
-    set_module("apl", "cdopc_ap.bmp");
+    set_module_choice(kApplicationModule);
     run_country_menu();
   } else {
-    set_module("run", "cdopc_ru.bmp");
+    set_module_choice(kRuntimeModule);
     set_text(install_choices.runtime_bitmap, kMfFamily.bitmap);
     run_version_step();
   }

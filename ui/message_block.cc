@@ -4,13 +4,13 @@
 
 #include "system/fixed_text.h"
 #include "system/win1252.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 
 namespace qov {
 namespace {
 
-constexpr std::size_t kTitleWidth = 60;
-constexpr std::size_t kTextWidth = 180;
+using namespace message_block_layout;
 
 Message make(int16_t number, const char (&letters)[4], const char* title, const char* text,
              Message::Padding padding) {
@@ -52,15 +52,19 @@ Message completion_message(const std::string& text) {
 }
 
 GuiBlock& message_block() {
-  static GuiBlock block({12, 2, 4, 240, 60, 180}, kTitleWidth + kTextWidth);
+  static GuiBlock block(kHeader, kVariableSize);
   return block;
+}
+
+void reset_message_block() {
+  message_block() = GuiBlock(kHeader, kVariableSize);
 }
 
 char show_message(const Message& message) {
   GuiBlockView v = message_block().view();
   v.clear_parts();
-  v.set_number(1, message.number);
-  for (std::size_t i = 0; i < 3; ++i)
+  v.set_number(kMessageNumber, message.number);
+  for (std::size_t i = 0; i < kCallerLetters; ++i)
     v.set_character(i + 1, message.letters[i]);
   Field variable = as_field(v.variable_part());
   set_text(variable.first(kTitleWidth), message.title);
@@ -72,7 +76,7 @@ char show_message(const Message& message) {
     std::memcpy(text.data(), message.text.data(), std::min(text.size(), message.text.size()));
   }
   gui_call(kGuiMessage, message_block().bytes());
-  return v.character(4);
+  return v.character(kAnswerLetter);
 }
 
 } // namespace qov

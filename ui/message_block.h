@@ -27,9 +27,12 @@ Message no_folder_question();
 // The closing message; its text is made by the completion step.
 Message completion_message(const std::string& text);
 
-// The one message block: header 12, 2, 4, 240, 60, 180; the number, four
-// letters, then a 60-character title and a 180-character text.
+// The one message block (message_block_layout in gui_layouts.h): the
+// number, four letters, then a 60-character title and a 180-character text.
 GuiBlock& message_block();
+// The block as at program start: its parts NUL. (A shown message stays in
+// the block until the next one clears it.)
+void reset_message_block();
 
 // Clears the block's parts, fills the number, letters 1 to 3, the title
 // (space-padded) and the text (padded as the message says), calls code 48

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "system/fixed_text.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 #include "ui/panel_blocks.h"
 
@@ -12,9 +13,9 @@ namespace qov {
 namespace {
 
 constexpr std::string_view kPanelName = "PANEL001";
-constexpr std::size_t kKeyListNumbers = 20;
+constexpr std::size_t kKeyListNumbers = panel_definition::kKeyListNumbers;
 // Key-list numbers 2 to 19 take the buttons; number 20 stays 0.
-constexpr std::size_t kLastButtonKey = 19;
+constexpr std::size_t kLastButtonKey = kKeyListNumbers - 1;
 
 // The area a screen is copied into before it is drawn; the items after the
 // screen's own are spaces.
@@ -53,23 +54,20 @@ void add_button_key(int16_t code) {
 }
 
 void draw_item(const ScreenItem& item, bool first) {
+  using namespace field_definition;
   GuiBlockView field = field_definition_block().view();
   if (first)
     field.clear_parts();
-  constexpr std::array<int16_t, 15> kHeader = {30, 52, 74, 20, 0, 0, 20, 0, 0, 0, 0, 0, 0, -1, 44};
-  for (std::size_t entry = 1; entry <= kHeader.size(); ++entry)
-    field.set_header(entry, kHeader[entry - 1]);
+  for (std::size_t entry = 1; entry <= kPictureHeader.size(); ++entry)
+    field.set_header(entry, kPictureHeader[entry - 1]);
   int16_t code = button_code(item);
-  field.set_number(1, static_cast<int16_t>(field.number(1) + 1));
-  field.set_number(6, two_digits(item.row));
-  field.set_number(7, two_digits(item.column));
-  field.set_number(18, code);
-  field.set_character(32, 'y');
-  field.set_character(58, 's');
-  field.set_character(62, 'i');
-  field.set_character(66, code != 0 ? 'w' : '\0');
-  field.set_character(70, 'i');
-  field.set_character(74, '\x05');
+  field.set_number(kFieldNumber, static_cast<int16_t>(field.number(kFieldNumber) + 1));
+  field.set_number(kRowNumber, two_digits(item.row));
+  field.set_number(kColumnNumber, two_digits(item.column));
+  field.set_number(kButtonCodeNumber, code);
+  for (const FixedCharacter& c : kItemCharacters)
+    field.set_character(c.position, c.value);
+  field.set_character(kButtonCharacter, code != 0 ? kButtonMark : '\0');
   std::memcpy(field.variable_part().data(), item.picture, sizeof item.picture);
   if (code != 0)
     add_button_key(code);
@@ -78,6 +76,10 @@ void draw_item(const ScreenItem& item, bool first) {
 
 } // namespace
 
+void reset_screen_work_area() {
+  std::memset(g_work_area.data(), 0, sizeof g_work_area);
+}
+
 void clear_panel() {
   uint8_t name_block[2 + kPanelName.size()] = {};
   std::memcpy(name_block + 2, kPanelName.data(), kPanelName.size());
@@ -85,9 +87,9 @@ void clear_panel() {
 
   GuiBlockView panel = panel_definition_block().view();
   panel.clear_parts();
-  panel.set_number(1, 80);
-  panel.set_number(2, 30);
-  panel.set_characters(1, kPanelName);
+  panel.set_number(panel_definition::kWidthNumber, panel_definition::kWidth);
+  panel.set_number(panel_definition::kHeightNumber, panel_definition::kHeight);
+  panel.set_characters(panel_definition::kNameCharacter, kPanelName);
   set_key_at(1, kGuiKeyEscape);
   gui_call(kGuiDefinePanel, panel.bytes());
 }
@@ -110,7 +112,7 @@ void draw_screen(ScreenTable table) {
 void prepare_converse(bool show_only) {
   GuiBlockView v = converse_block().view();
   v.clear_parts();
-  v.set_characters(1, kPanelName);
+  v.set_characters(converse::kPanelNameCharacter, kPanelName);
   if (show_only)
     v.set_character(kConverseShowOnlyCharacter, 'n');
 }
@@ -132,10 +134,10 @@ int16_t converse_screen() {
 }
 
 int16_t last_key_code() {
-  return converse_block().view().number(1);
+  return converse_block().view().number(converse::kKeyCodeNumber);
 }
 void set_last_key_code(int16_t code) {
-  converse_block().view().set_number(1, code);
+  converse_block().view().set_number(converse::kKeyCodeNumber, code);
 }
 
 } // namespace qov

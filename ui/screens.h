@@ -23,6 +23,10 @@ void clear_panel();
 // is skipped), the buttons' codes added to the key list, then code 5.
 void draw_screen(ScreenTable table);
 
+// The work area a screen is drawn from := NULs, as at program start; every
+// drawing fills it anew.
+void reset_screen_work_area();
+
 // Prepares the converse block of "PANEL001": parts NUL, the panel name, and
 // character 103 "n" when the screen is only to be shown.
 void prepare_converse(bool show_only = false);

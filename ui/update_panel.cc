@@ -7,6 +7,7 @@
 #include "install/install_record.h"
 #include "install/install_register.h"
 #include "system/fixed_text.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 #include "ui/panel_blocks.h"
 #include "ui/screens.h"
@@ -26,7 +27,7 @@ void show_update_screen() {
 void open_panel_window() {
   gui_call(kGuiLoadStoredPanel, psetup_stored_panel());
   GuiBlock window = blank_window_definition();
-  window.view().set_characters(9, "PSETUP  ");
+  window.view().set_characters(window_definition::kPanelNameCharacter, "PSETUP  ");
   gui_call(kGuiOpenWindow, window.bytes());
   EmptyBlock empty;
   gui_call(kGuiAfterOpen, empty.bytes);
@@ -40,7 +41,7 @@ void close_panel_window() {
 void prepare_panel_converse() {
   GuiBlockView v = psetup_converse_block().view();
   v.clear_parts();
-  v.set_characters(1, "PSETUP  ");
+  v.set_characters(converse::kPanelNameCharacter, "PSETUP  ");
   v.variable_part()[kPsetupFirstConverseOffset] = 'x';
 }
 
@@ -51,7 +52,7 @@ int16_t converse_panel() {
   for (;;) {
     gui_call(kGuiConverse, v.bytes());
     v.variable_part()[kPsetupFirstConverseOffset] = '\0';
-    int16_t key = v.number(1);
+    int16_t key = v.number(converse::kKeyCodeNumber);
     if (leaves_update_panel(key))
       return key;
     if (view(psetup_dir_value()) != view(install_choices.update_line))

@@ -110,15 +110,27 @@ void build(std::span<uint8_t> block) {
   w.number(kEnd);
 }
 
+using PsetupBlock = std::array<uint8_t, kDefinitionOffset + kPsetupDefinitionLength>;
+
+PsetupBlock built_psetup_block() {
+  PsetupBlock b{};
+  build(b);
+  return b;
+}
+
+PsetupBlock& psetup_block() {
+  static PsetupBlock block = built_psetup_block();
+  return block;
+}
+
 } // namespace
 
 std::span<uint8_t> psetup_stored_panel() {
-  static std::array<uint8_t, kDefinitionOffset + kPsetupDefinitionLength> block = [] {
-    std::array<uint8_t, kDefinitionOffset + kPsetupDefinitionLength> b{};
-    build(b);
-    return b;
-  }();
-  return block;
+  return psetup_block();
+}
+
+void reset_psetup_stored_panel() {
+  psetup_block() = built_psetup_block();
 }
 
 } // namespace qov

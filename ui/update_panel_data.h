@@ -18,7 +18,10 @@ enum PsetupKey : int16_t {
 };
 
 // The block for code 128: return code, "PSETUP  ", then the 1,368-byte
-// definition. The same bytes on every call.
+// definition. The same bytes on every call but the return code, which the
+// library fills.
 std::span<uint8_t> psetup_stored_panel();
+// The block as built at program start.
+void reset_psetup_stored_panel();
 
 } // namespace qov

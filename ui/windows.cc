@@ -1,24 +1,24 @@
 #include "ui/windows.h"
 
 #include "system/fixed_text.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 
 namespace qov {
 
 GuiBlock blank_window_definition() {
-  return GuiBlock({10, 38, 38, 100, 100}, 100);
+  return GuiBlock(window_definition::kHeader, window_definition::kVariableSize);
 }
 
 GuiBlock main_window_definition() {
   GuiBlock block = blank_window_definition();
+  using namespace window_definition;
   GuiBlockView v = block.view();
-  v.set_number(5, 84);
-  v.set_number(6, 34);
-  v.set_number(7, 6);
-  v.set_number(8, 40);
-  v.set_number(13, 1);
-  v.set_characters(1, "SETUP   ");
-  v.set_character(26, 'd');
+  for (std::size_t i = 0; i < kMainNumbers.size(); ++i)
+    v.set_number(kMainFirstNumber + i, kMainNumbers[i]);
+  v.set_number(kMainFlagNumber, kMainFlag);
+  v.set_characters(kWindowNameCharacter, "SETUP   ");
+  v.set_character(kMainStyleCharacter, kMainStyle);
   set_text(as_field(v.variable_part()), "QOV-Software (Setup)");
   return block;
 }

@@ -5,8 +5,8 @@
 
 namespace qov {
 
-// A window definition with its numeric, character and variable parts NUL:
-// header lengths 10, 38, 38, 100, 100; 19 numbers, 38 characters, 100 bytes.
+// A window definition (window_definition in gui_layouts.h) with its
+// numeric, character and variable parts NUL.
 GuiBlock blank_window_definition();
 
 // The definition of the main window "SETUP", titled "QOV-Software (Setup)".

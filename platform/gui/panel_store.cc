@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/gui_block.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 
 namespace qov {
@@ -218,8 +219,8 @@ int16_t PanelStore::get_field(std::span<uint8_t> block) {
 FieldDefinition list_field_definition(const StoredPanel::ListField& field) {
   FieldDefinition def;
   int16_t width = static_cast<int16_t>(std::max(0, field.width));
-  def.header = {30, 52, 74, static_cast<int16_t>(8 + 10 + width + 8), 8, 10, width, 0, 8, 0, 0, 0,
-                0,  -1, 44};
+  auto header = field_definition::list_field_header(width);
+  def.header.assign(header.begin(), header.end());
   def.numeric.assign(52, 0);
   put_le16(def.numeric, 0, static_cast<int16_t>(field.number));
   put_le16(def.numeric, 10, static_cast<int16_t>(field.row));

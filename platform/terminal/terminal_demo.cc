@@ -31,6 +31,7 @@
 #include "system/fixed_text.h"
 #include "system/win1252.h"
 #include "ui/gui_block.h"
+#include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 #include "ui/message_block.h"
 #include "ui/panel_blocks.h"
@@ -174,23 +175,11 @@ std::string update_list() {
 void set_list(const std::string& list) {
   GuiBlock& f = field_definition_block();
   GuiBlockView v = f.view();
-  v.clear_parts();
-  v.set_header(4, 9999);
-  for (std::size_t e = 5; e <= 13; ++e)
-    v.set_header(e, 0);
-  v.set_number(1, 1);
+  prepare_field_read_back(v, 1);
   gui_call(kGuiGetField, f.bytes());
-  std::span<uint8_t> var = v.variable_part();
-  std::size_t before = static_cast<std::size_t>(v.header(5) + v.header(6));
-  std::size_t old_length = static_cast<std::size_t>(v.header(7));
-  std::size_t after = static_cast<std::size_t>(v.header(9) + v.header(10) + v.header(11));
-  std::vector<uint8_t> kept(var.begin() + before + old_length,
-                            var.begin() + before + old_length + after);
-  std::memcpy(var.data() + before, list.data(), list.size());
-  std::memcpy(var.data() + before + list.size(), kept.data(), kept.size());
-  v.set_header(7, static_cast<int16_t>(list.size()));
-  v.set_header(4, static_cast<int16_t>(v.header(4) - old_length + list.size()));
-  gui_call(kGuiSetField, f.bytes_with_variable(static_cast<std::size_t>(v.header(4))));
+  replace_field_value(
+      v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(list.data()), list.size()));
+  gui_call(kGuiSetField, field_definition_bytes());
 }
 
 // The installer's update path (run_update_path), reporting every converse.

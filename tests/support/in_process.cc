@@ -22,6 +22,8 @@ int32_t RecordingExtractor::extract(ExtractionBlock& block, std::string* error) 
 void InstallerTest::SetUp() {
   reset_run_state();
   trace_path_ = dir_.path() + "/trace.jsonl";
+  close_trace();
+  keep_trace(trace_path_);          // the trace of the table row before, if any
   std::remove(trace_path_.c_str()); // SetUp may run again inside a table test
   open_trace(trace_path_);
   set_stop_hook([](int status) { throw ProcessStopped{status}; });
@@ -34,6 +36,7 @@ void InstallerTest::SetUp() {
 void InstallerTest::TearDown() {
   set_stop_hook(nullptr);
   close_trace();
+  keep_trace(trace_path_);
   set_gui_library(nullptr);
   set_external_programs(nullptr);
   set_platform(nullptr);

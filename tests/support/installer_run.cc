@@ -71,6 +71,25 @@ std::string read_host_file(const std::string& path) {
   return s.str();
 }
 
+void keep_trace(const std::string& path) {
+  const char* folder = std::getenv("QOV_TEST_KEEP_TRACES");
+  if (folder == nullptr || *folder == '\0' || !fs::exists(path))
+    return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test == nullptr ? std::string("outside-tests")
+                                     : std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name)
+    if (c == '/')
+      c = '_';
+  // Tests run one after another in one process: a count per test name is enough.
+  static std::map<std::string, int>* counts = new std::map<std::string, int>;
+  int n = (*counts)[name]++;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  fs::copy_file(path, fs::path(folder) / (name + "." + std::to_string(n) + ".jsonl"),
+                fs::copy_options::overwrite_existing, ec);
+}
+
 RunResult run_setup(const RunOptions& options) {
   TempDir work;
   std::string script = work.path() + "/answers.txt";
@@ -132,6 +151,7 @@ RunResult run_setup(const RunOptions& options) {
   result.err = read_host_file(err_path);
   if (fs::exists(trace))
     result.trace = read_trace(trace);
+  keep_trace(trace);
   return result;
 }
 

@@ -64,4 +64,9 @@ RunResult run_setup(const RunOptions& options);
 void write_host_file(const std::string& path, const std::string& content);
 std::string read_host_file(const std::string& path);
 
+// When QOV_TEST_KEEP_TRACES names a folder, copies the trace at `path` there
+// as SUITE.TEST.N.jsonl (N counts the current test's traces), so that two
+// runs of the suite can be compared trace by trace. Does nothing otherwise.
+void keep_trace(const std::string& path);
+
 } // namespace qov::testing
