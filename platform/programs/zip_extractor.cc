@@ -341,17 +341,28 @@ public:
       error = errno;
       return rc;
     });
-    if (!ok)
+    if (!ok) {
       *why = "cannot replace " + (own_name(to) ? from : to) + ": " + error_text(error);
-    return ok;
+      return false;
+    }
+    forget(folder, from);
+    if (!own_name(to))
+      listing(folder).insert_or_assign(fold_name(to), Known{to, Found::kFile});
+    return true;
   }
 
   bool remove_file(FolderId folder, const std::string& name) override {
-    return at(folder, [&](int dir) { return ::unlinkat(dir, name.c_str(), 0); });
+    if (!at(folder, [&](int dir) { return ::unlinkat(dir, name.c_str(), 0); }))
+      return false;
+    forget(folder, name);
+    return true;
   }
 
   bool remove_folder(FolderId parent, const std::string& name) override {
-    return at(parent, [&](int dir) { return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR); });
+    if (!at(parent, [&](int dir) { return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR); }))
+      return false;
+    forget(parent, name);
+    return true;
   }
 
   bool in_use(FolderId folder, const std::string& name) override {
@@ -387,7 +398,9 @@ public:
 
   void remove_leftovers(FolderId folder) override {
     folders_.with(folder, [&](int dir) {
-      int dup = dir < 0 ? -1 : ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+      // A handle of its own: a duplicate would share (and move) the reading
+      // position with the folder handle.
+      int dup = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       DIR* d = dup < 0 ? nullptr : ::fdopendir(dup);
       if (d == nullptr) {
         if (dup >= 0)
@@ -494,6 +507,14 @@ private:
     return folders_.with(folder, [&](int dir) { return dir >= 0 && call(dir) == 0; });
   }
 
+  // A name gone from the folder, for the listing (below) to stay true.
+  void forget(FolderId folder, const std::string& name) {
+    Listing& list = listing(folder);
+    auto found = list.find(fold_name(name));
+    if (found != list.end() && found->second.name == name)
+      list.erase(found);
+  }
+
   // What the folder holds, listed once and then kept up to date by the
   // extraction itself: thousands of entries cost one listing per folder.
   Listing& listing(FolderId id) {
@@ -502,7 +523,9 @@ private:
       return l.by_key;
     l.listed = true;
     folders_.with(id, [&](int dir) {
-      int dup = dir < 0 ? -1 : ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+      // A handle of its own: a duplicate would share (and move) the reading
+      // position with the folder handle.
+      int dup = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       DIR* d = dup < 0 ? nullptr : ::fdopendir(dup);
       if (d == nullptr) {
         if (dup >= 0)
