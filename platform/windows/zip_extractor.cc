@@ -182,10 +182,19 @@ public:
     return true;
   }
 
+  // The data is flushed here, on the worker thread while the others go on
+  // inflating: NTFS journals names but not data, so a file renamed into
+  // place could otherwise be empty after a power cut, with the journal
+  // already gone. (The whole volume can be flushed at once only with a
+  // volume handle, which needs more rights than writing the files does.)
   bool finish(const EntryTime& time, std::string* why) override {
     FILETIME changed = file_time(time);
     if (changed.dwLowDateTime != 0 || changed.dwHighDateTime != 0)
       SetFileTime(h_, nullptr, nullptr, &changed);
+    if (!FlushFileBuffers(h_)) {
+      *why = "cannot write " + shown_ + ": " + error_text(GetLastError());
+      return false;
+    }
     bool closed = CloseHandle(h_) != 0;
     h_ = INVALID_HANDLE_VALUE;
     if (!closed) {
@@ -381,11 +390,7 @@ public:
     return false;
   }
 
-  // Only the journal is flushed. The new files' data may not be on the disk
-  // yet when a machine loses power; the recovery then finds a new file
-  // whose size or CRC is wrong and undoes the extraction instead of
-  // finishing it. A flush of each of thousands of files would cost far
-  // more than that rare roll back.
+  // The files were flushed as each was finished; the journal now.
   bool flush(std::string* why) override {
     if (FlushFileBuffers(journal_))
       return true;
