@@ -477,5 +477,31 @@ TEST_F(ExtractionCoreTest, FilesInUseAreFoundBeforeAnythingChanges) {
     EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
 }
 
+// Start-up looks for interrupted extractions in C:\ and in the folders the
+// registers record, in both record forms, each folder once.
+TEST(ExtractionRecovery, DestinationsAreCAndTheRecordedFolders) {
+  auto record = [](const std::string& folder) {
+    std::string r = "06.000" + folder;
+    r.resize(78, ' ');
+    return r;
+  };
+  std::map<std::string, std::string> files = {
+      {"c:\\qovexemf\\qovinst.dir", record("C:\\QOV\\EMPRESA") + "\r\n" + std::string(78, ' ') +
+                                        "\r\n" + record("D:\\OUTRA PASTA") + "\r\n"},
+      {"c:\\qovexerm\\qovinst.dir", record("\\\\SERVER\\QOV") + "\n" + record("C:\\QOV\\EMPRESA")},
+  };
+  auto read = [&](const std::string& name) -> std::optional<std::string> {
+    auto found = files.find(name);
+    if (found == files.end())
+      return std::nullopt;
+    return found->second;
+  };
+  EXPECT_EQ(
+      extraction_destinations(read),
+      (std::vector<std::string>{"c:\\", "C:\\QOV\\EMPRESA", "D:\\OUTRA PASTA", "\\\\SERVER\\QOV"}));
+  files.clear();
+  EXPECT_EQ(extraction_destinations(read), std::vector<std::string>{"c:\\"});
+}
+
 } // namespace
 } // namespace qov
