@@ -188,10 +188,11 @@ public:
         error = ENOTDIR;
         return -1;
       }
+      int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+      int fd = ::openat(dir, temp_.c_str(), flags, 0644);
       // A file of this name is a leftover of our own: no entry may have it.
-      ::unlinkat(dir, temp_.c_str(), 0);
-      int fd =
-          ::openat(dir, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == EEXIST && ::unlinkat(dir, temp_.c_str(), 0) == 0)
+        fd = ::openat(dir, temp_.c_str(), flags, 0644);
       error = errno;
       return fd;
     });

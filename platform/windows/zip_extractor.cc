@@ -158,11 +158,15 @@ public:
   }
 
   bool open(std::string* why) override {
-    // A file of this name is a leftover of our own: no entry may have it.
-    SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(temp_.c_str());
     h_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
+    // A file of this name is a leftover of our own: no entry may have it.
+    if (h_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(temp_.c_str());
+      h_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    }
     if (h_ == INVALID_HANDLE_VALUE) {
       *why = "cannot create a file beside " + shown_ + ": " + error_text(GetLastError());
       return false;
