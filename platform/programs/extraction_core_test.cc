@@ -141,7 +141,7 @@ TEST_F(ExtractionCoreTest, DamageFoundWhileReadingKeepsTheOldFileAndLeavesNoTemp
     EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
     EXPECT_EQ(read_all(dest() / "FILE.TXT"), "the old file");
     for (const auto& e : fs::directory_iterator(dest()))
-      EXPECT_EQ(e.path().filename().string().find(".reredodi-"), std::string::npos);
+      EXPECT_EQ(e.path().filename().string().find(kOwnPrefix), std::string::npos);
   }
 }
 
