@@ -760,6 +760,17 @@ private:
 
   FolderId layer(size_t folder) const { return folders_[folder].layer; }
 
+  // The files folder by folder (in archive order within each), where the
+  // order does not matter: the write layer reaches each folder once.
+  std::vector<size_t> by_folder() const {
+    std::vector<size_t> order(files_.size());
+    for (size_t k = 0; k < order.size(); ++k)
+      order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return files_[a].folder < files_[b].folder; });
+    return order;
+  }
+
   static std::string folder_line(size_t id, const Folder& f) {
     return "F\t" + std::to_string(id) + "\t" + std::to_string(f.parent) + "\t" +
            (f.made ? "1" : "0") + "\t" + escaped_field(f.name) + "\n";
@@ -846,7 +857,7 @@ private:
 
   // After the last rename: the set-aside files and the journal go.
   void close_out() {
-    for (size_t k = 0; k < files_.size(); ++k) {
+    for (size_t k : by_folder()) {
       const File& f = files_[k];
       std::string aside = aside_name(k);
       if (recovering_ ? target_.exists(layer(f.folder), aside) : f.replaces)
@@ -863,10 +874,14 @@ private:
   std::optional<ExtractOutcome> wait_until_free(ExtractionProgress* progress,
                                                 const std::string& label) {
     for (;;) {
+      std::vector<size_t> held;
+      for (size_t k : by_folder())
+        if (files_[k].replaces && target_.in_use(layer(files_[k].folder), files_[k].name))
+          held.push_back(k);
+      std::sort(held.begin(), held.end()); // named in archive order
       std::vector<std::string> busy;
-      for (const File& f : files_)
-        if (f.replaces && target_.in_use(layer(f.folder), f.name))
-          busy.push_back(f.shown);
+      for (size_t k : held)
+        busy.push_back(files_[k].shown);
       if (busy.empty())
         return std::nullopt;
       if (progress != nullptr && progress->retry_in_use(label, busy))

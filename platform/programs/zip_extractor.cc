@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -75,10 +76,10 @@ bool own_name(const std::string& name) {
 }
 
 // The folders reached below the destination, each opened without following
-// a link. Only a few handles stay open (the destination's and a small cache
-// of the folders used last); any other folder is opened again from its
-// nearest open ancestor, holding two handles at a time on the way. Workers
-// open their files through it too, so it is guarded.
+// a link. Only a few handles stay open (the destination's and a cache of
+// the folders used last, a quarter of the process's handle limit at most); any other folder is
+// opened again from its nearest open ancestor, level by level. Workers open their files through it
+// too, so it is guarded.
 class FolderHandles {
 public:
   using FolderId = ExtractionTarget::FolderId;
@@ -113,7 +114,13 @@ public:
   }
 
 private:
-  static constexpr size_t kCached = 16;
+  // A quarter of the process's handle limit, at least 16, at most 256.
+  static size_t cache_size() {
+    struct rlimit limit;
+    rlim_t n = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur / 4 : 64;
+    return static_cast<size_t>(std::clamp<rlim_t>(n, 16, 256));
+  }
+  const size_t cached_ = cache_size();
   struct Folder {
     FolderId parent;
     std::string name;
@@ -132,22 +139,20 @@ private:
     int parent = folders_[at].fd;
     if (parent < 0)
       return -1;
-    int opened = -1;
+    // Each level opened on the way is kept too: the folders of an archive
+    // share their first levels.
     for (size_t i = chain.size(); i-- > 0;) {
-      opened = ::openat(parent, folders_[chain[i]].name.c_str(),
+      parent = ::openat(parent, folders_[chain[i]].name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (parent != folders_[at].fd)
-        ::close(parent);
-      if (opened < 0)
+      if (parent < 0)
         return -1;
-      parent = opened;
+      keep(chain[i], parent);
     }
-    keep(id, opened);
-    return opened;
+    return parent;
   }
 
   void keep(FolderId id, int fd) {
-    if (recent_.size() >= kCached) {
+    if (recent_.size() >= cached_) {
       FolderId old = recent_.back();
       recent_.pop_back();
       ::close(folders_[old].fd);
