@@ -226,6 +226,11 @@ public:
   bool finish(const EntryTime& time, std::string* why) override {
     struct timespec times[2] = {{0, UTIME_OMIT}, {seconds(time), 0}};
     ::futimens(fd_, times);
+#ifdef __linux__
+    // The file's data starts on its way to the disk now, while the workers
+    // go on: the flush before the first rename then has little left to do.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) {
