@@ -370,8 +370,11 @@ public:
       return false;
     *bytes = available.QuadPart;
     wchar_t root[MAX_PATH];
-    *volume = GetVolumePathNameW(folders_[0].c_str(), root, MAX_PATH) ? utf8_from_wide(root)
-                                                                      : utf8_from_wide(folders_[0]);
+    std::wstring name =
+        GetVolumePathNameW(folders_[0].c_str(), root, MAX_PATH) ? root : folders_[0];
+    if (name.size() > 2 && name.back() == L'\\')
+      name.pop_back(); // "C:", as the Linux build names it
+    *volume = utf8_from_wide(name);
     return true;
   }
 
