@@ -249,14 +249,21 @@ public:
     made_.clear();
   }
 
-  // The file system matches names without regard to case itself, so the
-  // name on disk is the one asked for.
+  // The file system matches names without regard to case itself; the name
+  // on disk keeps its case (a file put in place takes the name of the one it
+  // replaces).
   Found find(FolderId folder, const std::string& name, std::string* on_disk) override {
     std::wstring path = inside(folders_[folder], name);
     DWORD a = GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES)
       return Found::kNothing;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(path.c_str(), &found);
     *on_disk = name;
+    if (h != INVALID_HANDLE_VALUE) {
+      *on_disk = utf8_from_wide(found.cFileName);
+      FindClose(h);
+    }
     if (is_link(path, a, finals_[folder]))
       return Found::kOther;
     return (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Found::kFolder : Found::kFile;

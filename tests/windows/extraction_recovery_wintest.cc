@@ -274,6 +274,12 @@ TEST(ExtractionRecovery, AFileInUseFailsTheArchiveWithNothingChanged) {
   ASSERT_EQ(extract_zip(dir / "rt.zip", dir.path(), &reason), kExtractOk) << reason;
   EXPECT_EQ(read_file(dir / "QOVEXEMF\\RUN.DLL"), "new dll");
   EXPECT_EQ(read_file(dir / "QOVEXEMF\\NOVO\\B.TXT"), "new b");
+  // A replaced file keeps the name it had, whatever the archive's case.
+  DeleteFileA((dir / "QOVEXEMF\\RUN.DLL").c_str());
+  write_file(dir / "QOVEXEMF\\run.dll", "old dll");
+  ASSERT_EQ(extract_zip(dir / "rt.zip", dir.path(), &reason), kExtractOk) << reason;
+  EXPECT_EQ(contents(dir / "QOVEXEMF").count("run.dll"), 1u);
+  EXPECT_EQ(read_file(dir / "QOVEXEMF\\run.dll"), "new dll");
 }
 
 } // namespace
