@@ -3,9 +3,14 @@
 // below the destination, and the way the archive is read.
 #include "platform/programs/extraction_core.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +18,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "platform/programs/reredodi_test_machine.h"
 #include "platform/programs/zip_extractor.h"
+#include "tests/support/fault_machine.h"
 #include "tests/support/zip_maker.h"
 
 namespace qov {
@@ -282,7 +289,7 @@ TEST_F(ExtractionCoreTest, DamageFoundWhileReadingKeepsTheOldFileAndLeavesNoTemp
     EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
     EXPECT_EQ(read_all(dest() / "FILE.TXT"), "the old file");
     for (const auto& e : fs::directory_iterator(dest()))
-      EXPECT_EQ(e.path().filename().string().find(".reredodi-"), std::string::npos);
+      EXPECT_EQ(e.path().filename().string().find(kOwnPrefix), std::string::npos);
   }
 }
 
@@ -394,16 +401,42 @@ public:
   public:
     bool open(std::string*) override { return true; }
     bool write(std::span<const uint8_t>, std::string*) override { return true; }
-    bool commit(const EntryTime&, std::string*) override { return true; }
+    bool finish(const EntryTime&, std::string*) override { return true; }
   };
   bool open_destination(std::string*) override { return true; }
-  bool make_folder(FolderId, const std::string&, FolderId* made, std::string*) override {
-    *made = ++folders;
+  void unmake_destination() override {}
+  Found find(FolderId, const std::string&, std::string*) override { return Found::kNothing; }
+  bool open_folder(FolderId, const std::string&, FolderId* id, std::string*) override {
+    *id = ++folders;
     return true;
   }
-  std::unique_ptr<FilePlacement> place_file(FolderId, const std::string&, std::string*) override {
+  bool create_folder(FolderId, const std::string&, FolderId* id, std::string*) override {
+    *id = ++folders;
+    return true;
+  }
+  std::unique_ptr<FilePlacement> write_file(FolderId, const std::string&,
+                                            const std::string&) override {
     return std::make_unique<NullPlacement>();
   }
+  bool exists(FolderId, const std::string&) override { return false; }
+  bool rename(FolderId, const std::string&, const std::string&, std::string*) override {
+    return true;
+  }
+  bool remove_file(FolderId, const std::string&) override { return true; }
+  bool remove_folder(FolderId, const std::string&) override { return true; }
+  bool in_use(FolderId, const std::string&) override { return false; }
+  bool checksum(FolderId, const std::string&, uint64_t*, uint32_t*) override { return false; }
+  void remove_leftovers(FolderId) override {}
+  bool free_space(uint64_t* bytes, std::string* volume) override {
+    *bytes = UINT64_MAX;
+    *volume = "null";
+    return true;
+  }
+  bool start_journal(const std::string&, std::string*) override { return true; }
+  bool add_to_journal(const std::string&, std::string*) override { return true; }
+  bool flush(std::string*) override { return true; }
+  bool read_journal(std::string*) override { return false; }
+  void remove_journal() override {}
   size_t folders = 0;
 };
 
@@ -487,30 +520,167 @@ TEST_F(ExtractionCoreTest, DeepNamesTakeTimeAndMemoryByTheirLength) {
   EXPECT_NE(out.reason.find("name too long"), std::string::npos) << out.reason;
 }
 
-// Whatever the threads' timing, a failed extraction has put in place
-// exactly the files before the failure in archive order.
-TEST_F(ExtractionCoreTest, AFailureLeavesExactlyTheFilesBeforeIt) {
+// Every file and folder below a folder: its bytes (folders: "/"), mode and
+// time of last change.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(folder))
+    return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st;
+    ::lstat(e.path().c_str(), &st);
+    std::string what = e.is_directory() ? "/" : read_all(e.path());
+    out[fs::relative(e.path(), folder).string()] =
+        what + "|" + std::to_string(st.st_mode) + "|" +
+        (e.is_directory()
+             ? ""
+             : std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  return out;
+}
+
+// An update over an installation: some files of the archive already there
+// (some of them read-only), the rest new, in new folders too.
+struct Update {
   std::vector<ZipItem> items;
-  for (int i = 0; i < 40; ++i)
-    items.push_back({"f" + std::to_string(100 + i), noise(20000 + i * 3000, i), i % 2 == 0});
-  std::string zip = make_zip(items);
-  // The CRC of file 25 in its local header and the directory.
-  std::string name = "f125";
+  void install_old(const fs::path& dest) const {
+    for (size_t i = 0; i < items.size(); i += 2) {
+      write_all(dest / items[i].name, "old " + items[i].name);
+      if (i % 6 == 0)
+        fs::permissions(dest / items[i].name, fs::perms::owner_read);
+    }
+    write_all(dest / "mine.txt", "not the archive's");
+  }
+};
+
+Update an_update(int files) {
+  Update u;
+  for (int i = 0; i < files; ++i) {
+    std::string folder = i % 3 == 0 ? "" : i % 3 == 1 ? "novo/" : "velho/";
+    u.items.push_back(
+        {folder + "f" + std::to_string(100 + i), noise(20000 + i * 3000, i), i % 2 == 0});
+  }
+  return u;
+}
+
+// Flips the CRC of the entry in its local header and the directory.
+void bad_crc(std::string& zip, const std::string& name) {
   for (size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1)) {
     bool central = zip.compare(at - 46, 4, "PK\x01\x02") == 0;
     zip[at - (central ? 46 : 30) + (central ? 16 : 14)] ^= 1;
   }
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
-    fs::remove_all(dest());
-    ExtractOutcome out = extract(zip);
-    EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
-    EXPECT_NE(out.reason.find("CRC mismatch in \"f125\""), std::string::npos) << out.reason;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 25; ++i)
-      expected.push_back("f" + std::to_string(100 + i));
-    EXPECT_EQ(tree_of(dest()), expected);
+}
+
+// Whatever fails and whatever the threads' timing, a failed extraction
+// leaves the destination as it was: the old files with their bytes, modes
+// and times, no new file or folder, nothing of our own.
+TEST_F(ExtractionCoreTest, AFailureLeavesTheDestinationAsItWas) {
+  Update u = an_update(40);
+  std::string good = make_zip(u.items);
+  std::string crc_25 = good, crc_last = good;
+  bad_crc(crc_25, "novo/f125");
+  bad_crc(crc_last, "f139");
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a bad CRC in the middle", crc_25, "CRC mismatch in \"novo/f125\""},
+      {"a bad CRC in the last entry", crc_last, "CRC mismatch in \"f139\""},
+      {"truncated in the last entry's data",
+       good.substr(0, testing::central_directory_offset(good) - 100) +
+           good.substr(testing::central_directory_offset(good)),
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(c.label) + ", round " + std::to_string(round));
+      fs::remove_all(dest());
+      fs::create_directories(dest() / "velho");
+      u.install_old(dest());
+      auto before = snapshot(dest());
+      ExtractOutcome out = extract(c.bytes);
+      EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+      EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
+      EXPECT_EQ(snapshot(dest()), before);
+    }
   }
+  // Into a folder that did not exist: nothing is left, the folder neither.
+  fs::remove_all(dest());
+  EXPECT_EQ(extract(crc_last).code, kExtractDamagedArchive);
+  EXPECT_FALSE(fs::exists(dest()));
+  // And the good archive replaces every file, the read-only ones too.
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  ASSERT_EQ(extract(good).code, kExtractOk);
+  for (const ZipItem& item : u.items)
+    EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
+  EXPECT_EQ(tree_of(dest()).size(), u.items.size() + 3); // mine.txt, novo, velho
+}
+
+// Sets or clears the immutable mark of a file (ext4 and others): nothing,
+// root included, can rename or remove it. False when the file system or the
+// process cannot.
+bool set_immutable(const fs::path& file, bool on) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  return ok;
+}
+
+// A file in the middle of the archive that cannot be replaced: the files
+// before it, already put in place, are moved back.
+TEST_F(ExtractionCoreTest, AFileThatCannotBeReplacedUndoesThePlacement) {
+  Update u = an_update(40);
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  const fs::path fixed = dest() / "velho/f108";
+  if (!set_immutable(fixed, true))
+    GTEST_SKIP() << "no immutable files here (file system, or not root)";
+  auto before = snapshot(dest());
+  ExtractOutcome out = extract(make_zip(u.items));
+  set_immutable(fixed, false);
+  EXPECT_EQ(out.code, kExtractWriteFailure);
+  EXPECT_EQ(out.reason, "write failure: cannot replace f108: Operation not permitted");
+  EXPECT_EQ(snapshot(dest()), before);
+}
+
+// An archive in memory whose reads fail from an offset on, as a CD that
+// cannot be read there.
+class FailingArchive : public ArchiveFile {
+public:
+  FailingArchive(std::string bytes, uint64_t fail_from)
+      : bytes_(std::move(bytes)), fail_from_(fail_from) {}
+  uint64_t size() const override { return bytes_.size(); }
+  bool read_at(uint64_t offset, std::span<uint8_t> data) override {
+    if (offset + data.size() > fail_from_ && offset < fail_from_ + 1000)
+      return false;
+    std::memcpy(data.data(), bytes_.data() + offset, data.size());
+    return true;
+  }
+
+private:
+  std::string bytes_;
+  uint64_t fail_from_;
+};
+
+TEST_F(ExtractionCoreTest, AReadErrorInTheMiddleChangesNothing) {
+  Update u = an_update(40);
+  std::string zip = make_zip(u.items);
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  auto before = snapshot(dest());
+  FailingArchive file(zip, zip.size() / 2);
+  auto target = host_target(dest().string());
+  ExtractOutcome out = extract_archive(file, *target, nullptr, "x");
+  EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+  EXPECT_NE(out.reason.find("cannot read"), std::string::npos) << out.reason;
+  EXPECT_EQ(snapshot(dest()), before);
 }
 
 class LogProgress : public ExtractionProgress {
@@ -548,6 +718,174 @@ TEST_F(ExtractionCoreTest, ProgressEndsOnlyAfterSuccess) {
   EXPECT_EQ(extract_zip(archive().string(), dest().string(), &failed, "D:\\A.IN@").code,
             kExtractDamagedArchive);
   EXPECT_EQ(failed.log, "begin D:\\A.IN@ 5002 2;failure D:\\A.IN@ damaged archive;");
+}
+
+// A front end that answers the in-use question: gives up, or lets the
+// files go and asks for a retry.
+class InUseProgress : public LogProgress {
+public:
+  std::function<bool()> answer;
+  std::vector<std::vector<std::string>> asked;
+  bool retry_in_use(const std::string& a, const std::vector<std::string>& names) override {
+    log += "in use " + a + ";";
+    asked.push_back(names);
+    return answer();
+  }
+};
+
+// A file held by another program (on POSIX: locked with flock) is found
+// before anything changes. Without a person, or when the person gives up,
+// the archive fails with nothing changed; a retry after the file is let go
+// completes it.
+TEST_F(ExtractionCoreTest, FilesInUseAreFoundBeforeAnythingChanges) {
+  Update u = an_update(12);
+  std::string zip = make_zip(u.items);
+  write_all(archive(), zip);
+  auto hold = [&](const std::string& name) {
+    int fd = ::open((dest() / name).c_str(), O_RDONLY);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  };
+  for (bool with_person : {false, true}) {
+    SCOPED_TRACE(with_person ? "the person gives up" : "no person");
+    fs::remove_all(dest());
+    fs::create_directories(dest() / "velho");
+    u.install_old(dest());
+    int held[] = {hold("velho/f102"), hold("f106")};
+    auto before = snapshot(dest());
+    InUseProgress progress;
+    progress.answer = [] { return false; };
+    ExtractOutcome out =
+        extract_zip(archive().string(), dest().string(), with_person ? &progress : nullptr, "A");
+    EXPECT_EQ(out.code, kExtractWriteFailure);
+    EXPECT_EQ(out.reason, "write failure: in use: \"velho/f102\" and 1 more");
+    EXPECT_EQ(snapshot(dest()), before);
+    if (with_person) {
+      EXPECT_EQ(progress.asked, (std::vector<std::vector<std::string>>{{"velho/f102", "f106"}}));
+      EXPECT_EQ(progress.log, "begin A 438000 12;in use A;failure A write failure;");
+    }
+    for (int fd : held)
+      ::close(fd);
+  }
+  // "Retry" after the program has let the files go.
+  fs::remove_all(dest());
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  int held = hold("f106");
+  InUseProgress progress;
+  progress.answer = [&] {
+    if (progress.asked.size() == 2)
+      ::close(held); // let go after the second question
+    return true;
+  };
+  ExtractOutcome out = extract_zip(archive().string(), dest().string(), &progress, "A");
+  ASSERT_EQ(out.code, kExtractOk) << out.reason;
+  EXPECT_EQ(progress.asked.size(), 2u);
+  for (const ZipItem& item : u.items)
+    EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
+}
+
+// Runs the extraction in a child process whose handles are limited to
+// `handles`; its result code.
+int extract_with_handles(const fs::path& zip, const fs::path& dest, rlim_t handles) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit = {handles, handles};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+      _exit(100);
+    ExtractOutcome out = extract_zip(zip.string(), dest.string());
+    if (out.code != kExtractOk)
+      std::fprintf(stderr, "%s\n", out.reason.c_str());
+    _exit(out.code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// The handles held stay bounded: not one per folder level, not one per
+// complete file waiting for the rest of the archive.
+TEST_F(ExtractionCoreTest, HandlesStayBoundedWhateverTheDepthAndTheFiles) {
+  std::string deep;
+  for (int i = 0; i < 1100; ++i)
+    deep += "d/";
+  std::vector<ZipItem> deep_items = {{deep + "fundo.txt", "at the bottom"},
+                                     {"d/d/meio.txt", "in the middle", false},
+                                     {deep + "outro.txt", "beside it"}};
+  write_all(archive(), make_zip(deep_items));
+  EXPECT_EQ(extract_with_handles(archive(), dest(), 256), kExtractOk);
+  EXPECT_EQ(read_all(dest() / (deep + "fundo.txt")), "at the bottom");
+  EXPECT_EQ(read_all(dest() / (deep + "outro.txt")), "beside it");
+
+  // A large file first: the small ones after it are complete long before
+  // it is, and all of them wait for the end of the archive.
+  std::vector<ZipItem> many = {{"grande.bin", noise(4 << 20, 1), false}};
+  for (int i = 0; i < 1000; ++i)
+    many.push_back({"p" + std::to_string(i % 10) + "/f" + std::to_string(i), noise(100 + i, i)});
+  write_all(archive(), make_zip(many));
+  fs::remove_all(dest());
+  EXPECT_EQ(extract_with_handles(archive(), dest(), 256), kExtractOk);
+  for (const ZipItem& item : many)
+    ASSERT_EQ(read_all(dest() / item.name), item.data) << item.name;
+}
+
+// A destination on a small file system: an update that cannot fit is
+// refused before anything is written, with the room it needs; one that runs
+// the file system full while writing (small files take whole pages) is
+// undone. Either way the installation is as it was.
+TEST_F(ExtractionCoreTest, AFullDiskChangesNothing) {
+  std::optional<testing::Mount> volume;
+  if (testing::Mount::available())
+    volume.emplace(testing::Mount::tmpfs((temp_.path() / "vol").string(), 1 << 20));
+  if (!volume || !volume->ok())
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root, or no mount namespace)";
+  const fs::path installed = temp_.path() / "vol" / "QOV";
+  for (int i = 0; i < 10; ++i)
+    write_all(installed / ("f" + std::to_string(i)), "old " + std::to_string(i));
+  auto before = snapshot(installed);
+
+  std::vector<ZipItem> large = {{"f1", "new"}, {"grande.bin", noise(3 << 20, 2), false}};
+  write_all(archive(), make_zip(large));
+  ExtractOutcome out = extract_zip(archive().string(), installed.string());
+  EXPECT_EQ(out.code, kExtractWriteFailure);
+  EXPECT_EQ(out.reason.rfind("write failure: disk full: needs 4 MB, ", 0), 0u) << out.reason;
+  EXPECT_NE(out.reason.find(" MB free on " + installed.string()), std::string::npos) << out.reason;
+  EXPECT_EQ(snapshot(installed), before);
+
+  std::vector<ZipItem> small;
+  for (int i = 0; i < 400; ++i)
+    small.push_back({"f" + std::to_string(i), noise(100, i)});
+  write_all(archive(), make_zip(small));
+  out = extract_zip(archive().string(), installed.string());
+  EXPECT_EQ(out.code, kExtractWriteFailure);
+  EXPECT_NE(out.reason.find("No space left on device"), std::string::npos) << out.reason;
+  EXPECT_EQ(snapshot(installed), before);
+}
+
+// Start-up looks for interrupted extractions in C:\ and in the folders the
+// registers record, in both record forms, each folder once.
+TEST(ExtractionRecovery, DestinationsAreCAndTheRecordedFolders) {
+  auto record = [](const std::string& folder) {
+    std::string r = "06.000" + folder;
+    r.resize(78, ' ');
+    return r;
+  };
+  std::map<std::string, std::string> files = {
+      {"c:\\qovexemf\\qovinst.dir", record("C:\\QOV\\EMPRESA") + "\r\n" + std::string(78, ' ') +
+                                        "\r\n" + record("D:\\OUTRA PASTA") + "\r\n"},
+      {"c:\\qovexerm\\qovinst.dir", record("\\\\SERVER\\QOV") + "\n" + record("C:\\QOV\\EMPRESA")},
+  };
+  auto read = [&](const std::string& name) -> std::optional<std::string> {
+    auto found = files.find(name);
+    if (found == files.end())
+      return std::nullopt;
+    return found->second;
+  };
+  EXPECT_EQ(
+      extraction_destinations(read),
+      (std::vector<std::string>{"c:\\", "C:\\QOV\\EMPRESA", "D:\\OUTRA PASTA", "\\\\SERVER\\QOV"}));
+  files.clear();
+  EXPECT_EQ(extraction_destinations(read), std::vector<std::string>{"c:\\"});
 }
 
 } // namespace

@@ -24,7 +24,9 @@ installed_files() {
   local top
   for top in "$wine_c"/*; do
     [[ "$(basename "$top")" =~ ^([qQ][oO][vV]|[qQ][oO][vV][eE][xX][eE][mM][fF])$ ]] || continue
-    find "$top" -type f -printf '%P %i\n' | sed "s|^|$(basename "$top")/|"
+    # The inode and the time of the last change of status: an inode freed
+    # and given to a new file keeps its number, not that time.
+    find "$top" -type f -printf '%P %i %C@\n' | sed "s|^|$(basename "$top")/|"
   done | LC_ALL=C sort
 }
 
@@ -82,8 +84,9 @@ check_second_installation() {
   local names_before names_after kept
   names_before=$(cut -d' ' -f1 "$results/first-installation.files")
   names_after=$(cut -d' ' -f1 "$results/second-installation.files")
-  # A file with the inode it had after the first installation was not
-  # replaced (the register is rewritten in place, record by record).
+  # A file with the inode and status time it had after the first
+  # installation was not replaced (the register is rewritten in place,
+  # record by record).
   kept=$(LC_ALL=C comm -12 "$results/first-installation.files" "$results/second-installation.files" |
     cut -d' ' -f1 | grep -viE '(^|/)qovinst\.dir$' || true)
   if [ "$names_before" != "$names_after" ]; then
