@@ -1,24 +1,40 @@
+// Processes killed in the middle of their writes.
+//
 // record_installation killed at each of its record-file operations in turn.
 // A child process runs it on a real register over a temporary machine and
 // ends abruptly (_exit) just before operation N. Afterwards the register
 // reads without error, holds every installation recorded before (the one
 // being replaced either old or new, whole), and an installation run again
 // completes with the new record exactly once.
+//
+// An update's extraction killed (SIGKILL) at each of its write-layer
+// operations in turn, from the first write to the last rename: after the
+// recovery the destination holds the old set of files or the new one, byte
+// for byte, nothing else, and no file of the extraction's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <map>
 
 #include "app/main_flow.h"
 #include "install/install_choices.h"
 #include "install/install_register.h"
 #include "platform/posix/machine_map.h"
 #include "platform/posix/posix_machine.h"
+#include "platform/programs/reredodi_test_machine.h"
+#include "platform/programs/zip_extractor.h"
 #include "system/fixed_text.h"
 #include "tests/support/fault_machine.h"
+#include "tests/support/zip_maker.h"
 
 namespace qov::testing {
 namespace {
@@ -194,6 +210,208 @@ TEST(FaultKill, EveryRecordFileOperationOfRecordInstallation) {
     }
     set_platform(nullptr);
   }
+}
+
+std::atomic<long> g_layer_operations{0};
+long g_layer_kill_at = 0; // 0: never
+
+void layer_operation() {
+  if (++g_layer_operations == g_layer_kill_at)
+    ::raise(SIGKILL);
+}
+
+class KillingPlacement : public FilePlacement {
+public:
+  explicit KillingPlacement(std::unique_ptr<FilePlacement> p) : p_(std::move(p)) {}
+  bool open(std::string* why) override { return layer_operation(), p_->open(why); }
+  bool write(std::span<const uint8_t> bytes, std::string* why) override {
+    return layer_operation(), p_->write(bytes, why);
+  }
+  bool finish(const EntryTime& time, std::string* why) override {
+    return layer_operation(), p_->finish(time, why);
+  }
+
+private:
+  std::unique_ptr<FilePlacement> p_;
+};
+
+// The POSIX write layer, every operation counted.
+class KillingTarget : public ExtractionTarget {
+public:
+  explicit KillingTarget(const std::string& dest) : t_(host_target(dest)) {}
+  bool open_destination(std::string* why) override {
+    return layer_operation(), t_->open_destination(why);
+  }
+  void unmake_destination() override { layer_operation(), t_->unmake_destination(); }
+  Found find(FolderId f, const std::string& n, std::string* d) override {
+    return layer_operation(), t_->find(f, n, d);
+  }
+  bool open_folder(FolderId p, const std::string& n, FolderId* id, std::string* w) override {
+    return layer_operation(), t_->open_folder(p, n, id, w);
+  }
+  bool create_folder(FolderId p, const std::string& n, FolderId* id, std::string* w) override {
+    return layer_operation(), t_->create_folder(p, n, id, w);
+  }
+  std::unique_ptr<FilePlacement> write_file(FolderId f, const std::string& temp,
+                                            const std::string& shown) override {
+    layer_operation();
+    return std::make_unique<KillingPlacement>(t_->write_file(f, temp, shown));
+  }
+  bool exists(FolderId f, const std::string& n) override {
+    return layer_operation(), t_->exists(f, n);
+  }
+  bool rename(FolderId f, const std::string& a, const std::string& b, std::string* w) override {
+    return layer_operation(), t_->rename(f, a, b, w);
+  }
+  bool remove_file(FolderId f, const std::string& n) override {
+    return layer_operation(), t_->remove_file(f, n);
+  }
+  bool remove_folder(FolderId p, const std::string& n) override {
+    return layer_operation(), t_->remove_folder(p, n);
+  }
+  bool in_use(FolderId f, const std::string& n) override {
+    return layer_operation(), t_->in_use(f, n);
+  }
+  bool checksum(FolderId f, const std::string& n, uint64_t* s, uint32_t* c) override {
+    return layer_operation(), t_->checksum(f, n, s, c);
+  }
+  void remove_leftovers(FolderId f) override { layer_operation(), t_->remove_leftovers(f); }
+  bool free_space(uint64_t* b, std::string* v) override {
+    return layer_operation(), t_->free_space(b, v);
+  }
+  bool start_journal(const std::string& b, std::string* w) override {
+    return layer_operation(), t_->start_journal(b, w);
+  }
+  bool add_to_journal(const std::string& b, std::string* w) override {
+    return layer_operation(), t_->add_to_journal(b, w);
+  }
+  bool flush(std::string* w) override { return layer_operation(), t_->flush(w); }
+  bool read_journal(std::string* b) override { return layer_operation(), t_->read_journal(b); }
+  void remove_journal() override { layer_operation(), t_->remove_journal(); }
+
+private:
+  std::unique_ptr<ExtractionTarget> t_;
+};
+
+// A short print of a file's bytes: their size and CRC.
+std::string digest(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " bytes, CRC " +
+         std::to_string(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                              static_cast<uInt>(bytes.size())));
+}
+
+// Every file and folder below `folder` with its bytes' digest ("/" for a
+// folder).
+std::map<std::string, std::string> contents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    out[std::filesystem::relative(e.path(), folder).string()] =
+        e.is_directory() ? "/" : digest(read_all(e.path()));
+  return out;
+}
+
+TEST(FaultKill, EveryWriteLayerOperationOfAnUpdateExtraction) {
+  namespace fs = std::filesystem;
+  TempFolder temp;
+  // A kill is not a power cut: the page cache survives it, and on a tmpfs
+  // the flush before the first rename costs nothing, whatever else the
+  // machine writes meanwhile.
+  std::optional<Mount> memory;
+  if (Mount::available()) {
+    memory.emplace(Mount::tmpfs((temp.path() / "m").string(), 64 << 20));
+    ASSERT_TRUE(memory->ok());
+  }
+  const fs::path dest = temp.path() / "m" / "dest";
+  // The installation: files of the archive (most of them older versions,
+  // a few the same, two read-only), and files of its own.
+  std::vector<ZipItem> items;
+  std::map<std::string, std::string> old_set = {{"QOVEXEMF", "/"},
+                                                {"QOVEXEMF/dados", "/"},
+                                                {"QOVEXEMF/dados/cliente.dat", "data of the user"},
+                                                {"leiame.txt", "not the archive's"}};
+  for (int i = 0; i < 24; ++i) {
+    std::string folder = i % 4 == 0   ? ""
+                         : i % 4 == 1 ? "QOVEXEMF/"
+                         : i % 4 == 2 ? "QOVEXEMF/novo/"
+                                      : "nova/sub/";
+    std::string name = folder + "f" + std::to_string(i) + ".dll";
+    std::string data = noise(i == 5 ? 700000 : 3000 + 977 * i, i); // one file in several writes
+    items.push_back({name, data, i % 3 != 0});
+    if (i % 4 < 2 && i % 7 != 6)
+      old_set[name] = i % 5 == 0 ? data : "old " + name;
+  }
+  std::map<std::string, std::string> old_digests;
+  for (const auto& [name, bytes] : old_set)
+    old_digests[name] = bytes == "/" ? bytes : digest(bytes);
+  std::map<std::string, std::string> new_set = old_digests;
+  for (const ZipItem& item : items) {
+    new_set[item.name] = digest(item.data);
+    for (fs::path p = fs::path(item.name).parent_path(); !p.empty(); p = p.parent_path())
+      new_set[p.string()] = "/";
+  }
+  const fs::path zip = temp.path() / "update.zip";
+  write_all(zip, make_zip(items));
+  auto install_old = [&] {
+    fs::remove_all(dest);
+    for (const auto& [name, bytes] : old_set) {
+      if (bytes == "/")
+        fs::create_directories(dest / name);
+      else
+        write_all(dest / name, bytes);
+    }
+    for (const char* ro : {"f0.dll", "QOVEXEMF/f1.dll"})
+      fs::permissions(dest / ro, fs::perms::owner_read);
+  };
+  auto extract = [&] {
+    ExtractOutcome out;
+    auto file = open_host_archive(zip.string(), &out);
+    KillingTarget target(dest.string());
+    return extract_archive(*file, target, nullptr, "update.zip");
+  };
+
+  install_old();
+  g_layer_operations = 0;
+  ASSERT_EQ(extract().code, kExtractOk);
+  ASSERT_EQ(contents(dest), new_set);
+  const long total = g_layer_operations;
+  ASSERT_GT(total, 100);
+
+  long old_after = 0, new_after = 0;
+  for (long at = 1; at <= total; ++at) {
+    SCOPED_TRACE("killed at operation " + std::to_string(at) + " of " + std::to_string(total));
+    install_old();
+    g_layer_operations = 0;
+    g_layer_kill_at = at;
+    pid_t pid = fork();
+    if (pid == 0) {
+      extract();
+      _exit(0);
+    }
+    g_layer_kill_at = 0;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    // The start-up's recovery, or (every third point) straight the next
+    // extraction, which recovers first.
+    if (at % 3 != 0) {
+      std::string why;
+      ASSERT_TRUE(recover_host_extraction(dest.string(), &why)) << why;
+      auto now = contents(dest);
+      bool is_old = now == old_digests, is_new = now == new_set;
+      EXPECT_TRUE(is_old || is_new);
+      old_after += is_old, new_after += is_new;
+    }
+    ExtractOutcome out = extract();
+    EXPECT_EQ(out.code, kExtractOk) << out.reason;
+    EXPECT_EQ(contents(dest), new_set);
+    if (!::testing::Test::HasFailure())
+      add_to_figure("extraction kill points survived", 1);
+  }
+  add_to_figure("extraction kill points", total);
+  // The points spread over the whole run: both outcomes were seen.
+  EXPECT_GT(old_after, 10);
+  EXPECT_GT(new_after, 10);
 }
 
 } // namespace

@@ -147,9 +147,10 @@ struct Job {
 
 constexpr size_t kNoStop = static_cast<size_t>(-1);
 
-// The state the reading thread and the workers share. Files are put in
-// place in the order they are read, so an extraction that stops has written
-// exactly the files before the failure, whatever the threads' timing.
+// The state the reading thread and the workers share. A failure stops the
+// files read after it; the files before it are still finished, so that the
+// reason reported is the first one in archive order whatever the threads'
+// timing. Nothing is put in place here: that waits for the whole archive.
 class Pipeline {
 public:
   // Reading thread: waits until `bytes` more fit the budget (or nothing is
@@ -203,13 +204,10 @@ public:
         failure_ = std::make_pair(seq, std::move(out));
       stop_at_ = std::min(stop_at_, seq);
       while (!waiting_.empty() && waiting_.back()->seq >= stop_at_) {
-        drop(*waiting_.back());
+        std::shared_ptr<Job> job = std::move(waiting_.back());
         waiting_.pop_back();
-      }
-      // Complete files after the failure are not put in place.
-      for (auto it = ready_.lower_bound(stop_at_); it != ready_.end(); it = ready_.erase(it)) {
-        drop(*it->second);
-        it->second->placement.reset();
+        drop(*job);
+        job->placement.reset(); // never opened
       }
     }
     worker_wait_.notify_all();
@@ -255,48 +253,12 @@ public:
     reader_wait_.notify_all();
   }
 
-  // Worker: the job's file is complete beside its target. It is put in
-  // place once every file read before it is: by this worker now, or later
-  // by the worker that completes the files before it. The worker never
-  // waits for that, so both cores keep inflating.
-  void ready(std::shared_ptr<Job> job) {
-    std::unique_lock lock(mutex_);
-    if (job->seq >= stop_at_) {
-      drop(*job);
-      job->placement.reset();
-      return;
-    }
-    ready_.emplace(job->seq, std::move(job));
-    if (placing_)
-      return;
-    placing_ = true;
-    for (auto next = ready_.find(placed_); next != ready_.end() && placed_ < stop_at_;
-         next = ready_.find(placed_)) {
-      std::shared_ptr<Job> turn = std::move(next->second);
-      ready_.erase(next);
-      lock.unlock();
-      std::string why;
-      const ZipEntry& e = *turn->entry;
-      bool put = turn->placement->commit({e.unix_mtime, e.dos_date, e.dos_time}, &why);
-      turn->placement.reset();
-      if (!put)
-        fail(turn->seq, extraction_failure(kExtractWriteFailure, why));
-      lock.lock();
-      drop(*turn);
-      if (!put)
-        break;
-      placed_ += 1;
-      files_done_ += 1;
-    }
-    placing_ = false;
-    reader_wait_.notify_all();
-  }
-
-  // Worker: the job failed or was abandoned.
-  void finished(Job& job) {
+  // Worker: the job is over, its file complete (`written`) or not.
+  void finished(Job& job, bool written) {
     {
       std::lock_guard lock(mutex_);
       drop(job);
+      files_done_ += written;
     }
     reader_wait_.notify_all();
   }
@@ -349,10 +311,8 @@ private:
   std::mutex mutex_;
   std::condition_variable worker_wait_, reader_wait_;
   std::deque<std::shared_ptr<Job>> waiting_;
-  std::map<size_t, std::shared_ptr<Job>> ready_; // complete, waiting for their turn
-  bool placing_ = false;
   size_t held_ = 0;
-  size_t made_ = 0, over_ = 0, placed_ = 0;
+  size_t made_ = 0, over_ = 0;
   size_t stop_at_ = kNoStop;
   bool closed_ = false;
   uint64_t bytes_done_ = 0, files_done_ = 0;
@@ -453,14 +413,20 @@ void work(Pipeline& pipeline) {
   while (std::shared_ptr<Job> job = pipeline.next_job()) {
     bool abandoned = false;
     std::optional<ExtractOutcome> out = FileWork(pipeline, *job, output).run(&abandoned);
-    if (!out && !abandoned) {
-      pipeline.ready(std::move(job));
-      continue;
+    bool written = !out && !abandoned;
+    if (written) {
+      // Closed now: the file waits for the rest of the archive without a
+      // handle.
+      std::string why;
+      const ZipEntry& e = *job->entry;
+      written = job->placement->finish({e.unix_mtime, e.dos_date, e.dos_time}, &why);
+      if (!written)
+        out = extraction_failure(kExtractWriteFailure, why);
     }
-    job->placement.reset(); // removes the temporary file
+    job->placement.reset(); // removes the temporary file unless finished
     if (out)
       pipeline.fail(job->seq, std::move(*out));
-    pipeline.finished(*job);
+    pipeline.finished(*job, written);
   }
 }
 
@@ -536,10 +502,393 @@ std::optional<Plan> plan(TailCachedFile& file, ExtractOutcome* out) {
   return p;
 }
 
+constexpr const char* kInTheWay = "a file or link of that name is in the way";
+
+// The journal, a file of the destination folder: lines of tab-separated
+// fields, names escaped (%, tab, CR, LF).
+//   reredodi journal 1
+//   F folder parent made name    a folder reached (made: 1 when the
+//                                extraction creates it), before it is made
+//   C files                      every file is complete beside its target:
+//   P folder size crc name       file k, written as kOwnPrefix k ".new"
+//   E files                      (the commit ends here)
+// Without a whole commit nothing has been put in place: the temporary
+// files and the folders made are removed. With it the files are put in
+// place, each replaced file first renamed to kOwnPrefix k ".old".
+constexpr std::string_view kJournalHeader = "reredodi journal 1\n";
+
+std::string escaped_field(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    if (ch == '%' || ch == '\t' || ch == '\n' || ch == '\r') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unescaped_field(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size())
+      return std::nullopt;
+    out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+    i += 2;
+  }
+  return out;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> out;
+  for (size_t at = 0;;) {
+    size_t tab = line.find('\t', at);
+    out.push_back(line.substr(at, tab == std::string_view::npos ? tab : tab - at));
+    if (tab == std::string_view::npos)
+      return out;
+    at = tab + 1;
+  }
+}
+
+std::optional<uint64_t> number_of(std::string_view s) {
+  if (s.empty() || s.size() > 20)
+    return std::nullopt;
+  uint64_t n = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9')
+      return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(ch - '0');
+  }
+  return n;
+}
+
+// A name of the journal must be one name inside its folder.
+bool plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string own_name(size_t k, const char* ending) {
+  return std::string(kOwnPrefix) + std::to_string(k) + ending;
+}
+std::string temp_name(size_t k) {
+  return own_name(k, ".new");
+}
+std::string aside_name(size_t k) {
+  return own_name(k, ".old");
+}
+
+// One archive's files, from the first write to the last rename: what the
+// extraction made, kept in memory and in the journal, and the putting in
+// place, its undoing and its recovery after an interruption.
+class Transaction {
+public:
+  using FolderId = ExtractionTarget::FolderId;
+  using Found = ExtractionTarget::Found;
+
+  explicit Transaction(ExtractionTarget& target) : target_(target) {
+    folders_.push_back({ExtractionTarget::kDestination, 0, "", false, true});
+  }
+
+  bool start(std::string* why) { return target_.start_journal(std::string(kJournalHeader), why); }
+
+  // Reading thread: the folder `name` in `parent` (the transaction's
+  // numbers), an existing one or a new one.
+  bool make_folder(FolderId parent, const std::string& name, FolderId* id, std::string* why) {
+    std::string on_disk;
+    Found found = target_.find(layer(parent), name, &on_disk);
+    if (found == Found::kFile || found == Found::kOther) {
+      *why = "cannot create folder " + name + ": " + kInTheWay;
+      return false;
+    }
+    Folder f{0, parent, found == Found::kFolder ? on_disk : name, found == Found::kNothing, true};
+    if (!target_.add_to_journal(folder_line(folders_.size(), f), why))
+      return false;
+    bool ok = f.made ? target_.create_folder(layer(parent), name, &f.layer, why)
+                     : target_.open_folder(layer(parent), on_disk, &f.layer, why);
+    if (!ok)
+      return false;
+    folders_.push_back(std::move(f));
+    *id = folders_.size() - 1;
+    return true;
+  }
+
+  // Reading thread: the entry's file in `folder`, to be written beside its
+  // target.
+  std::unique_ptr<FilePlacement> place_file(FolderId folder, const CheckedEntry& c,
+                                            const ZipEntry& e, std::string* why) {
+    const std::string& name = c.parts.back();
+    std::string on_disk;
+    Found found = target_.find(layer(folder), name, &on_disk);
+    if (found == Found::kFolder) {
+      *why = "file " + name + " would replace a folder";
+      return nullptr;
+    }
+    if (found == Found::kOther) {
+      *why = "cannot write " + name + ": " + kInTheWay;
+      return nullptr;
+    }
+    size_t k = files_.size();
+    files_.push_back({folder, found == Found::kFile ? on_disk : name, e.uncompressed, e.crc,
+                      found == Found::kFile, c.name});
+    return target_.write_file(layer(folder), temp_name(k), name);
+  }
+
+  // Every file is complete beside its target: puts them in place, or
+  // nothing changes.
+  ExtractOutcome put_in_place(ExtractionProgress* progress, const std::string& label) {
+    if (std::optional<ExtractOutcome> busy = wait_until_free(progress, label)) {
+      undo();
+      return *busy;
+    }
+    std::string why;
+    if (!target_.add_to_journal(commit_lines(), &why) || !target_.flush(&why)) {
+      undo();
+      return extraction_failure(kExtractWriteFailure, why);
+    }
+    committed_ = true;
+    if (!apply(&why)) {
+      undo();
+      return extraction_failure(kExtractWriteFailure, why);
+    }
+    close_out();
+    return {};
+  }
+
+  // Undoes everything: the destination holds what it held before. False
+  // when something could not be undone (the journal then stays for the
+  // next run).
+  bool undo() {
+    bool ok = true;
+    for (size_t k = files_.size(); k-- > 0;) {
+      const File& f = files_[k];
+      if (!folders_[f.folder].reached)
+        continue;
+      FolderId at = layer(f.folder);
+      std::string temp = temp_name(k), aside = aside_name(k), why;
+      if (target_.exists(at, temp)) {
+        ok &= target_.remove_file(at, temp);
+        if (target_.exists(at, aside))
+          ok &= target_.rename(at, aside, f.name, &why);
+        continue;
+      }
+      if (!committed_)
+        continue; // never written, or already removed
+      // In place: the new file goes, the old one comes back.
+      if (target_.exists(at, f.name))
+        ok &= target_.remove_file(at, f.name);
+      if (target_.exists(at, aside))
+        ok &= target_.rename(at, aside, f.name, &why);
+    }
+    for (const Folder& f : folders_)
+      if (f.reached)
+        target_.remove_leftovers(f.layer);
+    for (size_t i = folders_.size(); i-- > 1;)
+      if (folders_[i].made && folders_[folders_[i].parent].reached)
+        target_.remove_folder(layer(folders_[i].parent), folders_[i].name);
+    if (ok)
+      target_.remove_journal();
+    return ok;
+  }
+
+  // Recovery: reads the journal of an interrupted extraction. False when
+  // it is not one of ours (or damaged before its commit's end).
+  bool load(const std::string& bytes) {
+    if (bytes.compare(0, kJournalHeader.size(), kJournalHeader) != 0)
+      return false;
+    std::string_view rest = std::string_view(bytes).substr(kJournalHeader.size());
+    std::optional<uint64_t> expected;
+    while (!rest.empty()) {
+      size_t end = rest.find('\n');
+      if (end == std::string_view::npos)
+        break; // a line cut short: the last one was never complete
+      std::vector<std::string_view> f = fields_of(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+      if (!line(f, &expected))
+        return false;
+    }
+    if (!committed_)
+      files_.clear();
+    return true;
+  }
+
+  // Recovery: finishes the interrupted extraction when every new file is
+  // complete, else undoes it; then removes what is left of it.
+  bool recover(std::string* why) {
+    recovering_ = true;
+    for (size_t i = 1; i < folders_.size(); ++i) {
+      Folder& f = folders_[i];
+      std::string on_disk;
+      f.reached = folders_[f.parent].reached &&
+                  target_.find(layer(f.parent), f.name, &on_disk) == Found::kFolder &&
+                  target_.open_folder(layer(f.parent), on_disk, &f.layer, why);
+    }
+    if (committed_ && complete() && apply(why)) {
+      close_out();
+      return true;
+    }
+    if (!undo()) {
+      *why = "an interrupted extraction into the destination cannot be undone";
+      return false;
+    }
+    return true;
+  }
+
+private:
+  struct Folder {
+    FolderId layer;
+    size_t parent;
+    std::string name; // on disk
+    bool made;
+    bool reached;
+  };
+  struct File {
+    size_t folder;
+    std::string name; // on disk
+    uint64_t size;
+    uint32_t crc;
+    bool replaces;
+    std::string shown; // the archive's name
+  };
+
+  FolderId layer(size_t folder) const { return folders_[folder].layer; }
+
+  static std::string folder_line(size_t id, const Folder& f) {
+    return "F\t" + std::to_string(id) + "\t" + std::to_string(f.parent) + "\t" +
+           (f.made ? "1" : "0") + "\t" + escaped_field(f.name) + "\n";
+  }
+
+  std::string commit_lines() const {
+    std::string out = "C\t" + std::to_string(files_.size()) + "\n";
+    for (const File& f : files_)
+      out += "P\t" + std::to_string(f.folder) + "\t" + std::to_string(f.size) + "\t" +
+             std::to_string(f.crc) + "\t" + escaped_field(f.name) + "\n";
+    return out + "E\t" + std::to_string(files_.size()) + "\n";
+  }
+
+  // One line of the journal.
+  bool line(const std::vector<std::string_view>& f, std::optional<uint64_t>* expected) {
+    if (f[0] == "F" && f.size() == 5 && !*expected) {
+      auto id = number_of(f[1]), parent = number_of(f[2]);
+      auto name = unescaped_field(f[4]);
+      if (!id || *id != folders_.size() || !parent || *parent >= *id || !name ||
+          !plain_name(*name) || (f[3] != "0" && f[3] != "1"))
+        return false;
+      folders_.push_back({0, static_cast<size_t>(*parent), *name, f[3] == "1", false});
+      return true;
+    }
+    if (f[0] == "C" && f.size() == 2 && !*expected) {
+      *expected = number_of(f[1]);
+      return expected->has_value();
+    }
+    if (f[0] == "P" && f.size() == 5 && *expected && !committed_) {
+      auto folder = number_of(f[1]), size = number_of(f[2]), crc = number_of(f[3]);
+      auto name = unescaped_field(f[4]);
+      if (!folder || *folder >= folders_.size() || !size || !crc || *crc > 0xffffffffu || !name ||
+          !plain_name(*name))
+        return false;
+      files_.push_back(
+          {static_cast<size_t>(*folder), *name, *size, static_cast<uint32_t>(*crc), false, *name});
+      return true;
+    }
+    if (f[0] == "E" && f.size() == 2 && *expected && !committed_) {
+      committed_ = number_of(f[1]) == *expected && files_.size() == **expected;
+      return committed_;
+    }
+    return false;
+  }
+
+  // Whether every new file of a committed journal is whole: its size and
+  // CRC, beside its target or already in place.
+  bool complete() {
+    for (size_t k = 0; k < files_.size(); ++k) {
+      const File& f = files_[k];
+      if (!folders_[f.folder].reached)
+        return false;
+      FolderId at = layer(f.folder);
+      std::string temp = temp_name(k);
+      const std::string& name = target_.exists(at, temp) ? temp : f.name;
+      uint64_t size = 0;
+      uint32_t crc = 0;
+      if (!target_.checksum(at, name, &size, &crc) || size != f.size || crc != f.crc)
+        return false;
+    }
+    return true;
+  }
+
+  // The files in place in archive order, each replaced file moved aside
+  // first. Recovering, a file already in place is passed over.
+  bool apply(std::string* why) {
+    for (size_t k = 0; k < files_.size(); ++k) {
+      const File& f = files_[k];
+      FolderId at = layer(f.folder);
+      std::string temp = temp_name(k), aside = aside_name(k);
+      bool replaces = f.replaces;
+      if (recovering_) {
+        if (!target_.exists(at, temp))
+          continue;
+        replaces = target_.exists(at, f.name) && !target_.exists(at, aside);
+      }
+      if (replaces && !target_.rename(at, f.name, aside, why))
+        return false;
+      if (!target_.rename(at, temp, f.name, why))
+        return false;
+    }
+    return true;
+  }
+
+  // After the last rename: the set-aside files and the journal go.
+  void close_out() {
+    for (size_t k = 0; k < files_.size(); ++k) {
+      const File& f = files_[k];
+      std::string aside = aside_name(k);
+      if (recovering_ ? target_.exists(layer(f.folder), aside) : f.replaces)
+        target_.remove_file(layer(f.folder), aside);
+    }
+    if (recovering_)
+      for (const Folder& f : folders_)
+        target_.remove_leftovers(f.layer);
+    target_.remove_journal();
+  }
+
+  // Before anything is replaced: the files held by another program. The
+  // progress sink may ask the person to close it and check again.
+  std::optional<ExtractOutcome> wait_until_free(ExtractionProgress* progress,
+                                                const std::string& label) {
+    for (;;) {
+      std::vector<std::string> busy;
+      for (const File& f : files_)
+        if (f.replaces && target_.in_use(layer(f.folder), f.name))
+          busy.push_back(f.shown);
+      if (busy.empty())
+        return std::nullopt;
+      if (progress != nullptr && progress->retry_in_use(label, busy))
+        continue;
+      std::string detail = "in use: " + quoted(busy.front());
+      if (busy.size() > 1)
+        detail += " and " + std::to_string(busy.size() - 1) + " more";
+      return extraction_failure(kExtractWriteFailure, detail);
+    }
+  }
+
+  ExtractionTarget& target_;
+  std::vector<Folder> folders_;
+  std::vector<File> files_;
+  bool committed_ = false;
+  bool recovering_ = false;
+};
+
 // The reading thread's pass over the entries.
 class Reader {
 public:
-  Reader(Plan& plan, TailCachedFile& file, ExtractionTarget& target, Pipeline& pipeline,
+  Reader(Plan& plan, TailCachedFile& file, Transaction& target, Pipeline& pipeline,
          ExtractionProgress* progress)
       : plan_(plan), in_(file, plan.data_end), target_(target), pipeline_(pipeline),
         progress_(progress) {}
@@ -585,7 +934,7 @@ private:
     auto job = std::make_shared<Job>();
     job->entry = &e;
     job->checked = &c;
-    job->placement = target_.place_file(folder, c.parts.back(), &why);
+    job->placement = target_.place_file(folder, c, e, &why);
     if (!job->placement)
       return extraction_failure(kExtractWriteFailure, why);
     if (!pipeline_.reserve(kJobShare, [&] { tick(); }))
@@ -651,7 +1000,7 @@ private:
 
   Plan& plan_;
   InOrderReader in_;
-  ExtractionTarget& target_;
+  Transaction& target_;
   Pipeline& pipeline_;
   ExtractionProgress* progress_;
   std::map<std::string, ExtractionTarget::FolderId> folder_ids_;
@@ -677,6 +1026,61 @@ ExtractOutcome extraction_failure(int32_t code, const std::string& detail) {
   return {code, std::string(known ? kKinds[code] : "failure") + ": " + detail};
 }
 
+bool recover_extraction(ExtractionTarget& target, std::string* why) {
+  std::string journal;
+  if (!target.read_journal(&journal))
+    return true;
+  Transaction interrupted(target);
+  if (!interrupted.load(journal)) {
+    // Not a journal this extraction wrote: only our own files go.
+    target.remove_leftovers(ExtractionTarget::kDestination);
+    target.remove_journal();
+    return true;
+  }
+  return interrupted.recover(why);
+}
+
+namespace {
+
+std::string megabytes(uint64_t bytes, bool up) {
+  constexpr uint64_t kMB = 1u << 20;
+  return std::to_string(bytes / kMB + (up && bytes % kMB != 0));
+}
+
+// The new files stand beside the old ones until the archive is in place:
+// they must all fit the volume's free space together.
+std::optional<ExtractOutcome> room_for(ExtractionTarget& target, const Plan& p) {
+  uint64_t free = 0;
+  std::string volume;
+  if (p.total_bytes == 0 || !target.free_space(&free, &volume) || p.total_bytes <= free)
+    return std::nullopt;
+  return extraction_failure(kExtractWriteFailure,
+                            "disk full: needs " + megabytes(p.total_bytes, true) + " MB, " +
+                                megabytes(free, false) + " MB free on " + volume);
+}
+
+ExtractOutcome write_files(Plan& p, TailCachedFile& file, Transaction& transaction,
+                           ExtractionProgress* progress) {
+  Pipeline pipeline;
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned i = worker_count(p); i > 0; --i)
+      workers.emplace_back(work, std::ref(pipeline));
+  } catch (const std::system_error&) {
+    if (workers.empty())
+      return extraction_failure(kExtractWriteFailure, "cannot start a thread");
+  }
+  Reader reader(p, file, transaction, pipeline, progress);
+  reader.run();
+  pipeline.finish(workers, [&] { reader.tick(); });
+  if (auto failure = pipeline.failure())
+    return *failure;
+  reader.tick();
+  return {};
+}
+
+} // namespace
+
 ExtractOutcome extract_archive(ArchiveFile& archive, ExtractionTarget& target,
                                ExtractionProgress* progress, const std::string& label) {
   TailCachedFile file(archive);
@@ -687,25 +1091,28 @@ ExtractOutcome extract_archive(ArchiveFile& archive, ExtractionTarget& target,
   std::string why;
   if (!target.open_destination(&why))
     return extraction_failure(kExtractWriteFailure, why);
+  if (!recover_extraction(target, &why))
+    return extraction_failure(kExtractWriteFailure, why);
+  if (auto full = room_for(target, *p)) {
+    target.unmake_destination();
+    return *full;
+  }
+  Transaction transaction(target);
+  if (!transaction.start(&why)) {
+    target.unmake_destination();
+    return extraction_failure(kExtractWriteFailure, why);
+  }
   if (progress != nullptr)
     progress->begin(label, p->total_bytes, p->total_files);
-
-  Pipeline pipeline;
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned i = worker_count(*p); i > 0; --i)
-      workers.emplace_back(work, std::ref(pipeline));
-  } catch (const std::system_error&) {
-    if (workers.empty()) {
-      return extraction_failure(kExtractWriteFailure, "cannot start a thread");
-    }
+  out = write_files(*p, file, transaction, progress);
+  if (out.code == kExtractOk)
+    out = transaction.put_in_place(progress, label);
+  else
+    transaction.undo();
+  if (out.code != kExtractOk) {
+    target.unmake_destination();
+    return out;
   }
-  Reader reader(*p, file, target, pipeline, progress);
-  reader.run();
-  pipeline.finish(workers, [&] { reader.tick(); });
-  if (auto failure = pipeline.failure())
-    return *failure;
-  reader.tick();
   if (progress != nullptr)
     progress->end();
   return {};

@@ -3,11 +3,15 @@
 // below the destination, and the way the archive is read.
 #include "platform/programs/extraction_core.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "platform/programs/reredodi_test_machine.h"
 #include "platform/programs/zip_extractor.h"
@@ -239,30 +243,136 @@ TEST_F(ExtractionCoreTest, ReadsEveryByteOnceAndTheEntriesInOrder) {
   EXPECT_LE(backward, 2u);
 }
 
-// Whatever the threads' timing, a failed extraction has put in place
-// exactly the files before the failure in archive order.
-TEST_F(ExtractionCoreTest, AFailureLeavesExactlyTheFilesBeforeIt) {
+// Every file and folder below a folder: its bytes (folders: "/"), mode and
+// time of last change.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(folder))
+    return out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st;
+    ::lstat(e.path().c_str(), &st);
+    std::string what = e.is_directory() ? "/" : read_all(e.path());
+    out[fs::relative(e.path(), folder).string()] =
+        what + "|" + std::to_string(st.st_mode) + "|" +
+        (e.is_directory()
+             ? ""
+             : std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  return out;
+}
+
+// An update over an installation: some files of the archive already there
+// (some of them read-only), the rest new, in new folders too.
+struct Update {
   std::vector<ZipItem> items;
-  for (int i = 0; i < 40; ++i)
-    items.push_back({"f" + std::to_string(100 + i), noise(20000 + i * 3000, i), i % 2 == 0});
-  std::string zip = make_zip(items);
-  // The CRC of file 25 in its local header and the directory.
-  std::string name = "f125";
+  void install_old(const fs::path& dest) const {
+    for (size_t i = 0; i < items.size(); i += 2) {
+      write_all(dest / items[i].name, "old " + items[i].name);
+      if (i % 6 == 0)
+        fs::permissions(dest / items[i].name, fs::perms::owner_read);
+    }
+    write_all(dest / "mine.txt", "not the archive's");
+  }
+};
+
+Update an_update(int files) {
+  Update u;
+  for (int i = 0; i < files; ++i) {
+    std::string folder = i % 3 == 0 ? "" : i % 3 == 1 ? "novo/" : "velho/";
+    u.items.push_back(
+        {folder + "f" + std::to_string(100 + i), noise(20000 + i * 3000, i), i % 2 == 0});
+  }
+  return u;
+}
+
+// Flips the CRC of the entry in its local header and the directory.
+void bad_crc(std::string& zip, const std::string& name) {
   for (size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1)) {
     bool central = zip.compare(at - 46, 4, "PK\x01\x02") == 0;
     zip[at - (central ? 46 : 30) + (central ? 16 : 14)] ^= 1;
   }
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE(round);
-    fs::remove_all(dest());
-    ExtractOutcome out = extract(zip);
-    EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
-    EXPECT_NE(out.reason.find("CRC mismatch in \"f125\""), std::string::npos) << out.reason;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 25; ++i)
-      expected.push_back("f" + std::to_string(100 + i));
-    EXPECT_EQ(tree_of(dest()), expected);
+}
+
+// Whatever fails and whatever the threads' timing, a failed extraction
+// leaves the destination as it was: the old files with their bytes, modes
+// and times, no new file or folder, nothing of our own.
+TEST_F(ExtractionCoreTest, AFailureLeavesTheDestinationAsItWas) {
+  Update u = an_update(40);
+  std::string good = make_zip(u.items);
+  std::string crc_25 = good, crc_last = good;
+  bad_crc(crc_25, "novo/f125");
+  bad_crc(crc_last, "f139");
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a bad CRC in the middle", crc_25, "CRC mismatch in \"novo/f125\""},
+      {"a bad CRC in the last entry", crc_last, "CRC mismatch in \"f139\""},
+      {"truncated in the last entry's data",
+       good.substr(0, testing::central_directory_offset(good) - 100) +
+           good.substr(testing::central_directory_offset(good)),
+       ""},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(c.label) + ", round " + std::to_string(round));
+      fs::remove_all(dest());
+      fs::create_directories(dest() / "velho");
+      u.install_old(dest());
+      auto before = snapshot(dest());
+      ExtractOutcome out = extract(c.bytes);
+      EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+      EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
+      EXPECT_EQ(snapshot(dest()), before);
+    }
   }
+  // Into a folder that did not exist: nothing is left, the folder neither.
+  fs::remove_all(dest());
+  EXPECT_EQ(extract(crc_last).code, kExtractDamagedArchive);
+  EXPECT_FALSE(fs::exists(dest()));
+  // And the good archive replaces every file, the read-only ones too.
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  ASSERT_EQ(extract(good).code, kExtractOk);
+  for (const ZipItem& item : u.items)
+    EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
+  EXPECT_EQ(tree_of(dest()).size(), u.items.size() + 3); // mine.txt, novo, velho
+}
+
+// An archive in memory whose reads fail from an offset on, as a CD that
+// cannot be read there.
+class FailingArchive : public ArchiveFile {
+public:
+  FailingArchive(std::string bytes, uint64_t fail_from)
+      : bytes_(std::move(bytes)), fail_from_(fail_from) {}
+  uint64_t size() const override { return bytes_.size(); }
+  bool read_at(uint64_t offset, std::span<uint8_t> data) override {
+    if (offset + data.size() > fail_from_ && offset < fail_from_ + 1000)
+      return false;
+    std::memcpy(data.data(), bytes_.data() + offset, data.size());
+    return true;
+  }
+
+private:
+  std::string bytes_;
+  uint64_t fail_from_;
+};
+
+TEST_F(ExtractionCoreTest, AReadErrorInTheMiddleChangesNothing) {
+  Update u = an_update(40);
+  std::string zip = make_zip(u.items);
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  auto before = snapshot(dest());
+  FailingArchive file(zip, zip.size() / 2);
+  auto target = host_target(dest().string());
+  ExtractOutcome out = extract_archive(file, *target, nullptr, "x");
+  EXPECT_EQ(out.code, kExtractDamagedArchive) << out.reason;
+  EXPECT_NE(out.reason.find("cannot read"), std::string::npos) << out.reason;
+  EXPECT_EQ(snapshot(dest()), before);
 }
 
 class LogProgress : public ExtractionProgress {
@@ -300,6 +410,71 @@ TEST_F(ExtractionCoreTest, ProgressEndsOnlyAfterSuccess) {
   EXPECT_EQ(extract_zip(archive().string(), dest().string(), &failed, "D:\\A.IN@").code,
             kExtractDamagedArchive);
   EXPECT_EQ(failed.log, "begin D:\\A.IN@ 5002 2;failure D:\\A.IN@ damaged archive;");
+}
+
+// A front end that answers the in-use question: gives up, or lets the
+// files go and asks for a retry.
+class InUseProgress : public LogProgress {
+public:
+  std::function<bool()> answer;
+  std::vector<std::vector<std::string>> asked;
+  bool retry_in_use(const std::string& a, const std::vector<std::string>& names) override {
+    log += "in use " + a + ";";
+    asked.push_back(names);
+    return answer();
+  }
+};
+
+// A file held by another program (on POSIX: locked with flock) is found
+// before anything changes. Without a person, or when the person gives up,
+// the archive fails with nothing changed; a retry after the file is let go
+// completes it.
+TEST_F(ExtractionCoreTest, FilesInUseAreFoundBeforeAnythingChanges) {
+  Update u = an_update(12);
+  std::string zip = make_zip(u.items);
+  write_all(archive(), zip);
+  auto hold = [&](const std::string& name) {
+    int fd = ::open((dest() / name).c_str(), O_RDONLY);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    return fd;
+  };
+  for (bool with_person : {false, true}) {
+    SCOPED_TRACE(with_person ? "the person gives up" : "no person");
+    fs::remove_all(dest());
+    fs::create_directories(dest() / "velho");
+    u.install_old(dest());
+    int held[] = {hold("velho/f102"), hold("f106")};
+    auto before = snapshot(dest());
+    InUseProgress progress;
+    progress.answer = [] { return false; };
+    ExtractOutcome out =
+        extract_zip(archive().string(), dest().string(), with_person ? &progress : nullptr, "A");
+    EXPECT_EQ(out.code, kExtractWriteFailure);
+    EXPECT_EQ(out.reason, "write failure: in use: \"velho/f102\" and 1 more");
+    EXPECT_EQ(snapshot(dest()), before);
+    if (with_person) {
+      EXPECT_EQ(progress.asked, (std::vector<std::vector<std::string>>{{"velho/f102", "f106"}}));
+      EXPECT_EQ(progress.log, "begin A 438000 12;in use A;failure A write failure;");
+    }
+    for (int fd : held)
+      ::close(fd);
+  }
+  // "Retry" after the program has let the files go.
+  fs::remove_all(dest());
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  int held = hold("f106");
+  InUseProgress progress;
+  progress.answer = [&] {
+    if (progress.asked.size() == 2)
+      ::close(held); // let go after the second question
+    return true;
+  };
+  ExtractOutcome out = extract_zip(archive().string(), dest().string(), &progress, "A");
+  ASSERT_EQ(out.code, kExtractOk) << out.reason;
+  EXPECT_EQ(progress.asked.size(), 2u);
+  for (const ZipItem& item : u.items)
+    EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "platform/programs/extraction_core.h"
+
 namespace qov {
 namespace {
 
@@ -139,6 +141,10 @@ const char* unsafe_part(std::string_view part) {
     return "a part of the name ends with a dot or a space";
   if (is_device_name(part))
     return "names a device";
+  // The extraction's own temporary, set-aside and journal files.
+  std::string_view own = kOwnPrefix;
+  if (part.size() >= own.size() && fold_name(part.substr(0, own.size())) == own)
+    return "uses a name reserved for the extraction's own files";
   return nullptr;
 }
 

@@ -43,6 +43,8 @@ TEST(ZipEntryRules, RefusesEveryUnsafeKindWithItsReason) {
       {entry("a/.../evil"), "ends with a dot or a space"},
       {entry("a/.. /evil"), "ends with a dot or a space"},
       {entry("dir /x"), "ends with a dot or a space"},
+      {entry("a/.reredodi~0.new"), "reserved for the extraction's own files"},
+      {entry(".REREDODI~journal"), "reserved for the extraction's own files"},
       {entry("CON"), "device"},
       {entry("dir/aux.txt"), "device"},
       {entry("Nul .txt"), "device"},

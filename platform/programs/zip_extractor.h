@@ -22,8 +22,15 @@ namespace qov {
 // outcome (a missing archive), when it is not a readable file.
 std::unique_ptr<ArchiveFile> open_host_archive(const std::string& path, ExtractOutcome* out);
 
-// The write layer below a host folder (created when missing).
-std::unique_ptr<ExtractionTarget> host_target(const std::string& destination);
+// The write layer below a host folder (created when missing); `volume`
+// names the folder's volume in reasons (the folder itself when empty).
+std::unique_ptr<ExtractionTarget> host_target(const std::string& destination,
+                                              const std::string& volume = "");
+
+// Finishes or undoes an interrupted extraction into the host folder, when
+// its journal is there (extraction_core.h). False, with the reason, when it
+// could not be resolved.
+bool recover_host_extraction(const std::string& destination, std::string* why);
 
 // Extracts the archive at a host path into the host destination folder.
 // The progress, when given, sees begin(label, ...), advance() and end(), or

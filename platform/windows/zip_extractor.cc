@@ -1,8 +1,9 @@
 #include "platform/windows/zip_extractor.h"
 
 #include <windows.h>
+#include <zlib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <vector>
 
 #include "platform/windows/wide_text.h"
@@ -58,8 +59,9 @@ std::size_t root_length(const std::wstring& full) {
   return 0;
 }
 
-// Creates the folder and the folders above it that are missing.
-bool make_folders(const std::wstring& full) {
+// Creates the folder and the folders above it that are missing, adding
+// those it made to *made (outermost first).
+bool make_folders(const std::wstring& full, std::vector<std::wstring>* made) {
   std::size_t root = root_length(full);
   if (root == 0)
     return false;
@@ -69,7 +71,9 @@ bool make_folders(const std::wstring& full) {
     std::wstring prefix = full.substr(0, at);
     if (prefix.size() < root || is_folder(prefix))
       continue;
-    if (!CreateDirectoryW(prefix.c_str(), nullptr) && !is_folder(prefix))
+    if (CreateDirectoryW(prefix.c_str(), nullptr))
+      made->push_back(prefix);
+    else if (!is_folder(prefix))
       return false;
   }
   return true;
@@ -97,8 +101,6 @@ FILETIME file_time(const EntryTime& t) {
     utc = {};
   return utc;
 }
-
-std::atomic<unsigned> temp_serial{0};
 
 // Where the name really leads, links resolved: "" when it cannot be
 // opened.
@@ -133,28 +135,37 @@ bool is_link(const std::wstring& name, DWORD attributes, const std::wstring& fol
   return !same_name(leads, expected);
 }
 
+constexpr const wchar_t* kJournal = L".reredodi~journal";
+
+bool own_name(const std::wstring& name) {
+  static const std::wstring prefix = wide_from_utf8(kOwnPrefix);
+  return name.size() >= prefix.size() &&
+         CompareStringOrdinal(name.data(), static_cast<int>(prefix.size()), prefix.data(),
+                              static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
 class WindowsPlacement : public FilePlacement {
 public:
-  WindowsPlacement(std::wstring folder, std::wstring target, std::string name)
-      : folder_(std::move(folder)), target_(std::move(target)), name_(std::move(name)) {}
+  WindowsPlacement(std::wstring temp, std::string shown)
+      : temp_(std::move(temp)), shown_(std::move(shown)) {}
   ~WindowsPlacement() override {
     if (h_ != INVALID_HANDLE_VALUE)
       CloseHandle(h_);
-    if (!temp_.empty())
+    if (created_ && !finished_)
       DeleteFileW(temp_.c_str());
   }
 
   bool open(std::string* why) override {
-    std::wstring temp = folder_ + (folder_.back() == L'\\' ? L"" : L"\\") + L".reredodi-" +
-                        std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(temp_serial.fetch_add(1) + 1) + L".part";
-    h_ = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    // A file of this name is a leftover of our own: no entry may have it.
+    SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(temp_.c_str());
+    h_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
     if (h_ == INVALID_HANDLE_VALUE) {
-      *why = "cannot create a file beside " + name_ + ": " + error_text(GetLastError());
+      *why = "cannot create a file beside " + shown_ + ": " + error_text(GetLastError());
       return false;
     }
-    temp_ = std::move(temp);
+    created_ = true;
     return true;
   }
 
@@ -163,7 +174,7 @@ public:
       DWORD put = 0;
       DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 24));
       if (!WriteFile(h_, bytes.data(), want, &put, nullptr) || put == 0) {
-        *why = "cannot write " + name_ + ": " + error_text(GetLastError());
+        *why = "cannot write " + shown_ + ": " + error_text(GetLastError());
         return false;
       }
       bytes = bytes.subspan(put);
@@ -171,108 +182,271 @@ public:
     return true;
   }
 
-  bool commit(const EntryTime& time, std::string* why) override {
+  // The data is flushed here, on the worker thread while the others go on
+  // inflating: NTFS journals names but not data, so a file renamed into
+  // place could otherwise be empty after a power cut, with the journal
+  // already gone. (The whole volume can be flushed at once only with a
+  // volume handle, which needs more rights than writing the files does.)
+  bool finish(const EntryTime& time, std::string* why) override {
     FILETIME changed = file_time(time);
     if (changed.dwLowDateTime != 0 || changed.dwHighDateTime != 0)
       SetFileTime(h_, nullptr, nullptr, &changed);
+    if (!FlushFileBuffers(h_)) {
+      *why = "cannot write " + shown_ + ": " + error_text(GetLastError());
+      return false;
+    }
     bool closed = CloseHandle(h_) != 0;
     h_ = INVALID_HANDLE_VALUE;
     if (!closed) {
-      *why = "cannot write " + name_ + ": " + error_text(GetLastError());
+      *why = "cannot write " + shown_ + ": " + error_text(GetLastError());
       return false;
     }
-    if (!replace(why))
-      return false;
-    temp_.clear();
+    finished_ = true;
     return true;
   }
 
 private:
-  // Moves the file over its target. Windows refuses to replace a read-only
-  // file, so its read-only mark is taken off first (and put back when the
-  // move fails all the same).
-  bool replace(std::string* why) {
-    if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-      return true;
-    DWORD error = GetLastError();
-    DWORD a = GetFileAttributesW(target_.c_str());
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0 &&
-        (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        SetFileAttributesW(target_.c_str(), a & ~FILE_ATTRIBUTE_READONLY)) {
-      if (MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return true;
-      error = GetLastError();
-      SetFileAttributesW(target_.c_str(), a);
-    }
-    *why = "cannot replace " + name_ + ": " + error_text(error);
-    return false;
-  }
-
-  std::wstring folder_, target_;
-  std::string name_;
   std::wstring temp_;
+  std::string shown_;
   HANDLE h_ = INVALID_HANDLE_VALUE;
+  bool created_ = false, finished_ = false;
 };
 
+// Folders are kept as full names (no handle is held): every call checks
+// what it meets, and a folder reached is compared with where it really
+// leads.
 class WindowsTarget : public ExtractionTarget {
 public:
   explicit WindowsTarget(std::wstring destination) { folders_.push_back(std::move(destination)); }
+  ~WindowsTarget() override {
+    if (journal_ != INVALID_HANDLE_VALUE)
+      CloseHandle(journal_);
+  }
 
   bool open_destination(std::string* why) override {
     // The destination itself may be a link: what lies below it is compared
     // with where it really leads.
-    if (make_folders(folders_[0]) && is_folder(folders_[0])) {
-      finals_.push_back(final_path(folders_[0]));
+    const std::wstring& full = folders_[0];
+    if (make_folders(full, &made_) && is_folder(full)) {
+      finals_.push_back(final_path(full));
       return true;
     }
-    *why = "cannot create the destination folder " + utf8_from_wide(folders_[0]) + ": " +
+    *why = "cannot create the destination folder " + utf8_from_wide(full) + ": " +
            error_text(GetLastError());
     return false;
   }
 
-  // The file system matches names without regard to case itself, so an
-  // existing folder of another case is found and keeps its name.
-  bool make_folder(FolderId parent, const std::string& name, FolderId* made,
+  void unmake_destination() override {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (!RemoveDirectoryW(it->c_str()))
+        break;
+    made_.clear();
+  }
+
+  // The file system matches names without regard to case itself, so the
+  // name on disk is the one asked for.
+  Found find(FolderId folder, const std::string& name, std::string* on_disk) override {
+    std::wstring path = inside(folders_[folder], name);
+    DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+      return Found::kNothing;
+    *on_disk = name;
+    if (is_link(path, a, finals_[folder]))
+      return Found::kOther;
+    return (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Found::kFolder : Found::kFile;
+  }
+
+  bool open_folder(FolderId parent, const std::string& name, FolderId* id,
                    std::string* why) override {
     std::wstring path = inside(folders_[parent], name);
     DWORD a = GetFileAttributesW(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES) {
-      if (!CreateDirectoryW(path.c_str(), nullptr)) {
-        *why = "cannot create folder " + name + ": " + error_text(GetLastError());
-        return false;
-      }
-      a = GetFileAttributesW(path.c_str());
-    }
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         is_link(path, a, finals_[parent])) {
       *why = "cannot create folder " + name + ": " + kInTheWay;
       return false;
     }
-    finals_.push_back(final_path(path));
-    folders_.push_back(std::move(path));
-    *made = folders_.size() - 1;
+    return add(std::move(path), id);
+  }
+
+  bool create_folder(FolderId parent, const std::string& name, FolderId* id,
+                     std::string* why) override {
+    std::wstring path = inside(folders_[parent], name);
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+      *why = "cannot create folder " + name + ": " + error_text(GetLastError());
+      return false;
+    }
+    return add(std::move(path), id);
+  }
+
+  std::unique_ptr<FilePlacement> write_file(FolderId folder, const std::string& temp,
+                                            const std::string& shown) override {
+    return std::make_unique<WindowsPlacement>(inside(folders_[folder], temp), shown);
+  }
+
+  bool exists(FolderId folder, const std::string& name) override {
+    return GetFileAttributesW(inside(folders_[folder], name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // A read-only file can be renamed (only replacing one is refused), and
+  // nothing is replaced here: the old file was moved aside first.
+  bool rename(FolderId folder, const std::string& from, const std::string& to,
+              std::string* why) override {
+    if (MoveFileExW(inside(folders_[folder], from).c_str(), inside(folders_[folder], to).c_str(),
+                    0))
+      return true;
+    *why = "cannot replace " + (to.rfind(kOwnPrefix, 0) == 0 ? from : to) + ": " +
+           error_text(GetLastError());
+    return false;
+  }
+
+  bool remove_file(FolderId folder, const std::string& name) override {
+    return remove(inside(folders_[folder], name));
+  }
+
+  bool remove_folder(FolderId parent, const std::string& name) override {
+    return RemoveDirectoryW(inside(folders_[parent], name).c_str()) != 0;
+  }
+
+  // Opened for deletion without sharing: refused while another program
+  // has the file open (a running program or a loaded DLL included).
+  bool in_use(FolderId folder, const std::string& name) override {
+    HANDLE h = CreateFileW(inside(folders_[folder], name).c_str(), DELETE, 0, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return false;
+    }
+    DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+  }
+
+  bool checksum(FolderId folder, const std::string& name, uint64_t* size, uint32_t* crc) override {
+    HANDLE h = CreateFileW(inside(folders_[folder], name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      return false;
+    std::vector<uint8_t> buffer(1 << 16);
+    uLong sum = crc32(0, nullptr, 0);
+    *size = 0;
+    DWORD got = 0;
+    bool ok;
+    while ((ok = ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) &&
+           got > 0) {
+      sum = crc32(sum, buffer.data(), got);
+      *size += got;
+    }
+    CloseHandle(h);
+    *crc = static_cast<uint32_t>(sum);
+    return ok;
+  }
+
+  void remove_leftovers(FolderId folder) override {
+    std::wstring pattern = inside(folders_[folder], std::string(kOwnPrefix) + "*");
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+      return;
+    std::vector<std::wstring> ours;
+    do {
+      std::wstring name = found.cFileName;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && own_name(name) &&
+          !(folder == kDestination && same_name(name, kJournal)))
+        ours.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    for (const std::wstring& name : ours)
+      remove(folders_[folder] + (folders_[folder].back() == L'\\' ? L"" : L"\\") + name);
+  }
+
+  bool free_space(uint64_t* bytes, std::string* volume) override {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(folders_[0].c_str(), &available, nullptr, nullptr))
+      return false;
+    *bytes = available.QuadPart;
+    wchar_t root[MAX_PATH];
+    *volume = GetVolumePathNameW(folders_[0].c_str(), root, MAX_PATH) ? utf8_from_wide(root)
+                                                                      : utf8_from_wide(folders_[0]);
     return true;
   }
 
-  std::unique_ptr<FilePlacement> place_file(FolderId folder, const std::string& name,
-                                            std::string* why) override {
-    std::wstring target = inside(folders_[folder], name);
-    DWORD a = GetFileAttributesW(target.c_str());
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-        (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-      *why = "file " + name + " would replace a folder";
-      return nullptr;
+  bool start_journal(const std::string& bytes, std::string* why) override {
+    if (journal_ != INVALID_HANDLE_VALUE)
+      CloseHandle(journal_);
+    journal_ = CreateFileW(journal_name().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (journal_ == INVALID_HANDLE_VALUE) {
+      *why = "cannot write the journal: " + error_text(GetLastError());
+      return false;
     }
-    if (a != INVALID_FILE_ATTRIBUTES && is_link(target, a, finals_[folder])) {
-      *why = "cannot write " + name + ": " + kInTheWay;
-      return nullptr;
-    }
-    return std::make_unique<WindowsPlacement>(folders_[folder], std::move(target), name);
+    return add_to_journal(bytes, why);
+  }
+
+  bool add_to_journal(const std::string& bytes, std::string* why) override {
+    DWORD put = 0;
+    if (WriteFile(journal_, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+        put == bytes.size())
+      return true;
+    *why = "cannot write the journal: " + error_text(GetLastError());
+    return false;
+  }
+
+  // The files were flushed as each was finished; the journal now.
+  bool flush(std::string* why) override {
+    if (FlushFileBuffers(journal_))
+      return true;
+    *why = "cannot write the journal: " + error_text(GetLastError());
+    return false;
+  }
+
+  bool read_journal(std::string* bytes) override {
+    HANDLE h = CreateFileW(journal_name().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      return false;
+    bytes->clear();
+    char buffer[1 << 14];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      bytes->append(buffer, got);
+    CloseHandle(h);
+    return true;
+  }
+
+  void remove_journal() override {
+    if (journal_ != INVALID_HANDLE_VALUE)
+      CloseHandle(journal_);
+    journal_ = INVALID_HANDLE_VALUE;
+    remove(journal_name());
   }
 
 private:
+  bool add(std::wstring path, FolderId* id) {
+    finals_.push_back(final_path(path));
+    folders_.push_back(std::move(path));
+    *id = folders_.size() - 1;
+    return true;
+  }
+
+  std::wstring journal_name() const {
+    return folders_[0] + (folders_[0].back() == L'\\' ? L"" : L"\\") + kJournal;
+  }
+
+  // Windows refuses to delete a read-only file: its mark is taken off first.
+  static bool remove(const std::wstring& name) {
+    if (DeleteFileW(name.c_str()))
+      return true;
+    DWORD a = GetFileAttributesW(name.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_READONLY) == 0 ||
+        (a & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return false;
+    SetFileAttributesW(name.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteFileW(name.c_str()) != 0;
+  }
+
   std::vector<std::wstring> folders_;
   std::vector<std::wstring> finals_; // where each folder really is
+  std::vector<std::wstring> made_;   // by open_destination, outermost first
+  HANDLE journal_ = INVALID_HANDLE_VALUE;
 };
 
 // The block's name, quoted, for a report.
@@ -315,6 +489,14 @@ std::unique_ptr<ExtractionTarget> WindowsExtraction::destination(const std::stri
   while (full.size() > root && full.back() == L'\\')
     full.pop_back();
   return std::make_unique<WindowsTarget>(std::move(full));
+}
+
+bool recover_windows_extraction(const std::wstring& destination, std::string* why) {
+  std::wstring journal = destination + (destination.back() == L'\\' ? L"" : L"\\") + kJournal;
+  if (GetFileAttributesW(journal.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return true;
+  WindowsTarget target(destination);
+  return target.open_destination(why) && recover_extraction(target, why);
 }
 
 int32_t extract_zip(const std::string& archive, const std::string& destination, std::string* reason,

@@ -6,8 +6,9 @@
 // - Below the destination, every folder on the way is checked before
 //   anything is written into it: a reparse point (symbolic link, junction)
 //   is never written through, and the extraction fails instead.
-// - Each file is written beside its target and moved over it, replacing a
-//   read-only file too; no temporary file stays on any path.
+// - Each file is written beside its target and the archive is put in place
+//   all or nothing (extraction_core.h), replacing read-only files too; no
+//   temporary file stays on any path.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,11 @@ public:
 // tells the progress sink's failure().
 int32_t extract_zip(const std::string& archive, const std::string& destination, std::string* reason,
                     ExtractionProgress* progress = nullptr);
+
+// Finishes or undoes an interrupted extraction into the folder (a full
+// Windows name), when its journal is there. False, with the reason, when it
+// could not be resolved.
+bool recover_windows_extraction(const std::wstring& destination, std::string* why);
 
 class ZipExtractor : public Extractor {
 public:
