@@ -25,7 +25,9 @@
 #      screen) and on one without (the main menu), saves a screenshot of
 #      each, checks that they show the pictures, and closes the window;
 #   4. drives the real qov-setup.exe with the mouse and keys (xdotool):
-#      tests/windows/gui_clicks.sh.
+#      tests/windows/gui_clicks.sh;
+#   5. updates the run-time while a program holds one of its files, unattended
+#      and in the Win32 front end: tests/windows/in_use_scenarios.sh.
 # The last line is the summary: "Wine suite: passed ...", "Wine suite:
 # FAILED ..." (status 1), or "Wine suite: skipped: ..." (status 0) when Wine
 # cannot run programs on this machine.
@@ -297,6 +299,7 @@ run_extraction_scenarios
 
 source tests/windows/gui_clicks.sh
 run_gui_clicks
+source tests/windows/in_use_scenarios.sh && run_in_use_scenarios
 
 if [ "$failures" -ne 0 ]; then
   summary "FAILED: $failures of $((passes + failures)) checks (results in $results)"
