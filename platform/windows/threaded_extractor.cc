@@ -145,7 +145,10 @@ int32_t ThreadedExtractor::extract(ExtractionBlock& block, std::string* error) {
       break;
     pump_messages();
   }
-  WaitForSingleObject(thread, INFINITE);
+  // Should the wait above have failed, the worker may still be waiting on a
+  // question: go on answering until it ends.
+  while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT)
+    queue_.deliver(view_);
   CloseHandle(thread);
   queue_.deliver(view_); // what the worker reported last
   return work.result;
