@@ -12,6 +12,7 @@
 #include "platform/posix/posix_machine.h"
 #include "platform/programs/helper_programs.h"
 #include "platform/programs/reredodi.h"
+#include "platform/programs/zip_extractor.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/terminal_folder_dialog.h"
 #include "platform/terminal/terminal_gui.h"
@@ -58,6 +59,9 @@ void wire_platform() {
     fail(2, error);
   set_platform(l.machine.get());
   set_current_machine(l.machine.get());
+  // An extraction cut short by a killed process or a power cut is finished
+  // or undone before anything else runs.
+  recover_interrupted_extractions(*l.machine);
 
   const char* script = std::getenv("QOV_GUI_SCRIPT");
   if (script != nullptr && *script != '\0') {

@@ -8,7 +8,9 @@
 #   - by our extraction program alone (build/tools/reredodi_cli),
 #   - by `bsdtar -xf` and by `unzip -o`.
 # For each: the best wall time of ROUNDS (default 3) and its ratio to
-# bsdtar's, the peak memory, and from one traced run (strace) the bytes read
+# bsdtar's, the peak memory, the same over an existing installation (the
+# files already there from an untimed run, every one replaced; its ratio to
+# bsdtar's over its own), and from one traced run (strace) the bytes read
 # from the archive per archive byte, the jumps of more than 2 MiB between
 # reads, and the modelled time of those reads on a 48x CD drive (7.2 MB/s,
 # 0.08 s a jump). The machine's load is printed before and after.
@@ -83,7 +85,7 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo "archive: $((size / 1048576)) MiB compressed, $mib MiB of files, $(unzip -Z1 "$archive" | wc -l) entries"
 cat "$archive" >/dev/null # into the page cache for every tool alike
 
-declare -A best mem pattern
+declare -A best mem pattern best_over mem_over
 tools=(qov-setup reredodi bsdtar unzip)
 for tool in "${tools[@]}"; do
   clean
@@ -104,6 +106,21 @@ for round in $(seq "$rounds"); do
     if [ -z "${mem[$tool]:-}" ] || [ "$kib" -gt "${mem[$tool]}" ]; then mem[$tool]=$kib; fi
   done
 done
+# Over an existing installation: an untimed run first, then the timed one
+# replaces every file.
+for round in $(seq "$rounds"); do
+  for tool in "${tools[@]}"; do
+    clean
+    (cd "$bin" && $(command_of "$tool") >/dev/null 2>&1)
+    sync
+    (cd "$bin" && /usr/bin/time -f "%e %M" -o "$work/time" $(command_of "$tool") >/dev/null 2>&1)
+    read -r seconds kib <"$work/time"
+    count=$(files_written "$tool")
+    [ "$count" -eq "$expected" ] || { echo "$tool wrote $count files, not $expected" >&2; exit 1; }
+    if [ -z "${best_over[$tool]:-}" ] || awk "BEGIN{exit !($seconds < ${best_over[$tool]})}"; then best_over[$tool]=$seconds; fi
+    if [ -z "${mem_over[$tool]:-}" ] || [ "$kib" -gt "${mem_over[$tool]}" ]; then mem_over[$tool]=$kib; fi
+  done
+done
 echo "files written per run, by every tool: $expected; best of $rounds runs"
 printf '%-10s %8s %9s %9s %15s %11s %13s\n' tool seconds "/bsdtar" "peak MiB" "read/archive" "jumps>2MiB" "48x CD model"
 for tool in "${tools[@]}"; do
@@ -111,5 +128,10 @@ for tool in "${tools[@]}"; do
   awk -v t="$tool" -v s="${best[$tool]}" -v b="${best[bsdtar]}" -v k="${mem[$tool]}" \
     -v r="$ratio" -v j="$jumps" -v m="$model" \
     'BEGIN{printf "%-10s %8.2f %9.2f %9.1f %15.3f %11d %12.1fs\n", t, s, s / b, k / 1024, r, j, m}'
+done
+echo "over an existing installation (every file replaced):"
+for tool in "${tools[@]}"; do
+  awk -v t="$tool" -v s="${best_over[$tool]}" -v b="${best_over[bsdtar]}" -v k="${mem_over[$tool]}" \
+    'BEGIN{printf "%-10s %8.2f %9.2f %9.1f\n", t, s, s / b, k / 1024}'
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -310,6 +310,23 @@ std::map<std::string, std::string> contents(const std::filesystem::path& folder)
   return out;
 }
 
+// A machine whose drive C: is one host folder, and no register.
+class DriveC : public HostNames {
+public:
+  explicit DriveC(std::string folder) : folder_(std::move(folder)) {}
+  std::optional<std::string> existing(const std::string& name) override {
+    if (name == "c:\\")
+      return folder_;
+    return std::nullopt;
+  }
+  std::optional<std::string> for_create(const std::string& name) override { return existing(name); }
+  std::string drives() override { return "C"; }
+  std::vector<std::string> folders_in(const std::string&) override { return {}; }
+
+private:
+  std::string folder_;
+};
+
 TEST(FaultKill, EveryWriteLayerOperationOfAnUpdateExtraction) {
   namespace fs = std::filesystem;
   TempFolder temp;
@@ -392,11 +409,17 @@ TEST(FaultKill, EveryWriteLayerOperationOfAnUpdateExtraction) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
-    // The start-up's recovery, or (every third point) straight the next
-    // extraction, which recovers first.
-    if (at % 3 != 0) {
+    // The start-up's recovery (of a destination, or of every one of the
+    // machine), or (every third point) straight the next extraction, which
+    // recovers first.
+    if (at % 3 == 1) {
+      DriveC machine(dest.string());
+      recover_interrupted_extractions(machine);
+    } else if (at % 3 == 2) {
       std::string why;
       ASSERT_TRUE(recover_host_extraction(dest.string(), &why)) << why;
+    }
+    if (at % 3 != 0) {
       auto now = contents(dest);
       bool is_old = now == old_digests, is_new = now == new_set;
       EXPECT_TRUE(is_old || is_new);

@@ -1040,6 +1040,30 @@ bool recover_extraction(ExtractionTarget& target, std::string* why) {
   return interrupted.recover(why);
 }
 
+std::vector<std::string>
+extraction_destinations(const std::function<std::optional<std::string>(const std::string&)>& read) {
+  // The register's records: the installation's folder in the 69 characters
+  // from the seventh on, space-padded (install/install_record.h).
+  constexpr size_t kFolderAt = 6, kFolderSize = 69;
+  std::vector<std::string> out = {"c:\\"};
+  for (const char* family : {"mf", "rm"}) {
+    std::optional<std::string> bytes = read(std::string("c:\\qovexe") + family + "\\qovinst.dir");
+    std::string_view rest = bytes ? std::string_view(*bytes) : std::string_view();
+    while (!rest.empty()) {
+      size_t end = std::min(rest.find('\n'), rest.size());
+      std::string_view record = rest.substr(0, end);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+      if (record.size() <= kFolderAt)
+        continue;
+      std::string folder(record.substr(kFolderAt, kFolderSize));
+      folder.erase(folder.find_last_not_of(" \r") + 1);
+      if (!folder.empty() && std::find(out.begin(), out.end(), folder) == out.end())
+        out.push_back(folder);
+    }
+  }
+  return out;
+}
+
 namespace {
 
 std::string megabytes(uint64_t bytes, bool up) {

@@ -33,10 +33,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/programs/extraction_progress.h"
 #include "platform/programs/extraction_results.h"
@@ -154,6 +156,15 @@ public:
 // destination, then removes its leftovers. True when there was none or it
 // is resolved.
 bool recover_extraction(ExtractionTarget& target, std::string* why);
+
+// The destinations where the installer's extractions may have left a
+// journal, for the recovery at start-up (Windows names): the run-time's
+// "c:\" and the folder of every installation recorded in the two
+// registers (an application's archives are extracted only into a folder
+// already recorded). `read` gives a file's bytes by Windows name, nothing
+// when it cannot be read.
+std::vector<std::string>
+extraction_destinations(const std::function<std::optional<std::string>(const std::string&)>& read);
 
 // Extracts the archive into the target. The progress, when given, sees
 // begin(label, ...), advance() and end() on success; failure() is the

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "platform/programs/reredodi_test_machine.h"
 #include "platform/programs/zip_extractor.h"
+#include "tests/support/fault_machine.h"
 #include "tests/support/zip_maker.h"
 
 namespace qov {
@@ -475,6 +478,109 @@ TEST_F(ExtractionCoreTest, FilesInUseAreFoundBeforeAnythingChanges) {
   EXPECT_EQ(progress.asked.size(), 2u);
   for (const ZipItem& item : u.items)
     EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
+}
+
+// Runs the extraction in a child process whose handles are limited to
+// `handles`; its result code.
+int extract_with_handles(const fs::path& zip, const fs::path& dest, rlim_t handles) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit = {handles, handles};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+      _exit(100);
+    ExtractOutcome out = extract_zip(zip.string(), dest.string());
+    if (out.code != kExtractOk)
+      std::fprintf(stderr, "%s\n", out.reason.c_str());
+    _exit(out.code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// The handles held stay bounded: not one per folder level, not one per
+// complete file waiting for the rest of the archive.
+TEST_F(ExtractionCoreTest, HandlesStayBoundedWhateverTheDepthAndTheFiles) {
+  std::string deep;
+  for (int i = 0; i < 1100; ++i)
+    deep += "d/";
+  std::vector<ZipItem> deep_items = {{deep + "fundo.txt", "at the bottom"},
+                                     {"d/d/meio.txt", "in the middle", false},
+                                     {deep + "outro.txt", "beside it"}};
+  write_all(archive(), make_zip(deep_items));
+  EXPECT_EQ(extract_with_handles(archive(), dest(), 256), kExtractOk);
+  EXPECT_EQ(read_all(dest() / (deep + "fundo.txt")), "at the bottom");
+  EXPECT_EQ(read_all(dest() / (deep + "outro.txt")), "beside it");
+
+  // A large file first: the small ones after it are complete long before
+  // it is, and all of them wait for the end of the archive.
+  std::vector<ZipItem> many = {{"grande.bin", noise(4 << 20, 1), false}};
+  for (int i = 0; i < 1000; ++i)
+    many.push_back({"p" + std::to_string(i % 10) + "/f" + std::to_string(i), noise(100 + i, i)});
+  write_all(archive(), make_zip(many));
+  fs::remove_all(dest());
+  EXPECT_EQ(extract_with_handles(archive(), dest(), 256), kExtractOk);
+  for (const ZipItem& item : many)
+    ASSERT_EQ(read_all(dest() / item.name), item.data) << item.name;
+}
+
+// A destination on a small file system: an update that cannot fit is
+// refused before anything is written, with the room it needs; one that runs
+// the file system full while writing (small files take whole pages) is
+// undone. Either way the installation is as it was.
+TEST_F(ExtractionCoreTest, AFullDiskChangesNothing) {
+  std::optional<testing::Mount> volume;
+  if (testing::Mount::available())
+    volume.emplace(testing::Mount::tmpfs((temp_.path() / "vol").string(), 1 << 20));
+  if (!volume || !volume->ok())
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root, or no mount namespace)";
+  const fs::path installed = temp_.path() / "vol" / "QOV";
+  for (int i = 0; i < 10; ++i)
+    write_all(installed / ("f" + std::to_string(i)), "old " + std::to_string(i));
+  auto before = snapshot(installed);
+
+  std::vector<ZipItem> large = {{"f1", "new"}, {"grande.bin", noise(3 << 20, 2), false}};
+  write_all(archive(), make_zip(large));
+  ExtractOutcome out = extract_zip(archive().string(), installed.string());
+  EXPECT_EQ(out.code, kExtractWriteFailure);
+  EXPECT_EQ(out.reason.rfind("write failure: disk full: needs 4 MB, ", 0), 0u) << out.reason;
+  EXPECT_NE(out.reason.find(" MB free on " + installed.string()), std::string::npos) << out.reason;
+  EXPECT_EQ(snapshot(installed), before);
+
+  std::vector<ZipItem> small;
+  for (int i = 0; i < 400; ++i)
+    small.push_back({"f" + std::to_string(i), noise(100, i)});
+  write_all(archive(), make_zip(small));
+  out = extract_zip(archive().string(), installed.string());
+  EXPECT_EQ(out.code, kExtractWriteFailure);
+  EXPECT_NE(out.reason.find("No space left on device"), std::string::npos) << out.reason;
+  EXPECT_EQ(snapshot(installed), before);
+}
+
+// Start-up looks for interrupted extractions in C:\ and in the folders the
+// registers record, in both record forms, each folder once.
+TEST(ExtractionRecovery, DestinationsAreCAndTheRecordedFolders) {
+  auto record = [](const std::string& folder) {
+    std::string r = "06.000" + folder;
+    r.resize(78, ' ');
+    return r;
+  };
+  std::map<std::string, std::string> files = {
+      {"c:\\qovexemf\\qovinst.dir", record("C:\\QOV\\EMPRESA") + "\r\n" + std::string(78, ' ') +
+                                        "\r\n" + record("D:\\OUTRA PASTA") + "\r\n"},
+      {"c:\\qovexerm\\qovinst.dir", record("\\\\SERVER\\QOV") + "\n" + record("C:\\QOV\\EMPRESA")},
+  };
+  auto read = [&](const std::string& name) -> std::optional<std::string> {
+    auto found = files.find(name);
+    if (found == files.end())
+      return std::nullopt;
+    return found->second;
+  };
+  EXPECT_EQ(
+      extraction_destinations(read),
+      (std::vector<std::string>{"c:\\", "C:\\QOV\\EMPRESA", "D:\\OUTRA PASTA", "\\\\SERVER\\QOV"}));
+  files.clear();
+  EXPECT_EQ(extraction_destinations(read), std::vector<std::string>{"c:\\"});
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -187,10 +188,11 @@ public:
         error = ENOTDIR;
         return -1;
       }
+      int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+      int fd = ::openat(dir, temp_.c_str(), flags, 0644);
       // A file of this name is a leftover of our own: no entry may have it.
-      ::unlinkat(dir, temp_.c_str(), 0);
-      int fd =
-          ::openat(dir, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == EEXIST && ::unlinkat(dir, temp_.c_str(), 0) == 0)
+        fd = ::openat(dir, temp_.c_str(), flags, 0644);
       error = errno;
       return fd;
     });
@@ -626,6 +628,28 @@ std::unique_ptr<ExtractionTarget> HostExtraction::destination(const std::string&
   if (!volume.empty())
     volume[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(volume[0])));
   return host_target(*path, utf8_from_w1252(volume));
+}
+
+void recover_interrupted_extractions(HostNames& names) {
+  auto read = [&](const std::string& name) -> std::optional<std::string> {
+    auto path = names.existing(name);
+    int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+      return std::nullopt;
+    std::string bytes;
+    char buffer[1 << 14];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+      bytes.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return bytes;
+  };
+  for (const std::string& destination : extraction_destinations(read)) {
+    auto path = names.existing(destination);
+    std::string why;
+    if (path && !recover_host_extraction(*path, &why))
+      std::fprintf(stderr, "REREDODI: %s: %s\n", utf8_from_w1252(destination).c_str(), why.c_str());
+  }
 }
 
 bool recover_host_extraction(const std::string& destination, std::string* why) {

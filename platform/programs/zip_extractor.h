@@ -32,6 +32,11 @@ std::unique_ptr<ExtractionTarget> host_target(const std::string& destination,
 // could not be resolved.
 bool recover_host_extraction(const std::string& destination, std::string* why);
 
+// At start-up: the recovery above in every destination where the
+// installer's extractions may have left a journal (extraction_destinations
+// in extraction_core.h). What cannot be resolved is told on standard error.
+void recover_interrupted_extractions(HostNames& names);
+
 // Extracts the archive at a host path into the host destination folder.
 // The progress, when given, sees begin(label, ...), advance() and end(), or
 // failure(label, reason) instead of end().

@@ -69,6 +69,9 @@ void wire_platform() {
     fail(2, error);
   Layers& l = layers();
   set_platform(&l.machine);
+  // An extraction cut short by a killed process or a power cut is finished
+  // or undone before anything else runs.
+  recover_interrupted_extractions();
 
   const char* script = std::getenv("QOV_GUI_SCRIPT");
   if (script != nullptr && *script != '\0') {

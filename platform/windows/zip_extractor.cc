@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/windows/wide_text.h"
@@ -156,11 +158,15 @@ public:
   }
 
   bool open(std::string* why) override {
-    // A file of this name is a leftover of our own: no entry may have it.
-    SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(temp_.c_str());
     h_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
+    // A file of this name is a leftover of our own: no entry may have it.
+    if (h_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+      SetFileAttributesW(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(temp_.c_str());
+      h_ = CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    }
     if (h_ == INVALID_HANDLE_VALUE) {
       *why = "cannot create a file beside " + shown_ + ": " + error_text(GetLastError());
       return false;
@@ -489,6 +495,31 @@ std::unique_ptr<ExtractionTarget> WindowsExtraction::destination(const std::stri
   while (full.size() > root && full.back() == L'\\')
     full.pop_back();
   return std::make_unique<WindowsTarget>(std::move(full));
+}
+
+void recover_interrupted_extractions() {
+  auto read = [](const std::string& name) -> std::optional<std::string> {
+    HANDLE h = CreateFileW(full_name(wide_from_w1252(name)).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      return std::nullopt;
+    std::string bytes;
+    char buffer[1 << 14];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      bytes.append(buffer, got);
+    CloseHandle(h);
+    return bytes;
+  };
+  for (const std::string& destination : extraction_destinations(read)) {
+    std::wstring full = full_name(wide_from_w1252(destination));
+    std::size_t root = root_length(full);
+    while (full.size() > root && full.back() == L'\\')
+      full.pop_back();
+    std::string why;
+    if (root != 0 && is_folder(full) && !recover_windows_extraction(full, &why))
+      std::fprintf(stderr, "REREDODI: %s: %s\n", utf8_from_w1252(destination).c_str(), why.c_str());
+  }
 }
 
 bool recover_windows_extraction(const std::wstring& destination, std::string* why) {

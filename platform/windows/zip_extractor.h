@@ -38,6 +38,11 @@ int32_t extract_zip(const std::string& archive, const std::string& destination, 
 // could not be resolved.
 bool recover_windows_extraction(const std::wstring& destination, std::string* why);
 
+// At start-up: the recovery above in every destination where the
+// installer's extractions may have left a journal (extraction_destinations
+// in extraction_core.h). What cannot be resolved is told on standard error.
+void recover_interrupted_extractions();
+
 class ZipExtractor : public Extractor {
 public:
   explicit ZipExtractor(ExtractionProgress* progress = nullptr) : reredodi_(host_, progress) {}
