@@ -1,8 +1,8 @@
 #include "platform/terminal/terminal_progress.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "platform/programs/in_use_question.h"
 #include "platform/terminal/dialog_parts.h"
 #include "platform/terminal/terminal_text.h"
 
@@ -118,66 +118,63 @@ void TerminalProgress::failure(const std::string& archive, const std::string& re
   gui_.redraw();
 }
 
-bool TerminalProgress::retry_in_use(const std::string&, const std::vector<std::string>& names) {
+// The question's box with its buttons, "Repetir" then "Cancelar"; gives
+// their places (none when the terminal is too small).
+std::vector<terminal::Target> TerminalProgress::draw_in_use(const InUseQuestion& q, int focus) {
   terminal::Screen& screen = gui_.screen();
-  if (!screen.start() || screen.closed())
-    return false;
-  InUseQuestion q = in_use_question(names);
   std::vector<std::wstring> lead = terminal::wrapped(terminal::shown_utf8(q.lead), kInside);
   std::vector<std::wstring> advice = terminal::wrapped(terminal::shown_utf8(q.advice), kInside);
   // Frame, a blank row, the lead, the names, a blank row, the advice, a
   // blank row, the buttons, frame.
   int rows = static_cast<int>(lead.size() + q.lines.size() + advice.size()) + 6;
-  const std::wstring labels[] = {L"[ Repetir ]", L"[ Cancelar ]"};
+  std::vector<terminal::Target> buttons;
+  if (auto box = gui_.draw_under_box(rows, kColumns)) {
+    screen.frame(*box, terminal::shown_utf8(q.title), Style::kDialog);
+    int row = box->row + 2, column = box->column + 2;
+    for (const std::wstring& line : lead)
+      screen.text(row++, column, line, Style::kDialog);
+    for (const std::string& name : q.lines)
+      screen.text(row++, column + 2, tail(terminal::shown_utf8(name), kInside - 2), Style::kDialog);
+    ++row;
+    for (const std::wstring& line : advice)
+      screen.text(row++, column, line, Style::kDialog);
+    const std::wstring labels[] = {L"[ Repetir ]", L"[ Cancelar ]"};
+    int width = static_cast<int>(labels[0].size() + labels[1].size()) + 3;
+    int at = box->column + (kColumns - width) / 2;
+    for (int i = 0; i < 2; ++i) {
+      int size = static_cast<int>(labels[i].size());
+      terminal::Rect place{box->row + rows - 2, at, 1, size};
+      screen.text(place.row, place.column, labels[i], i == focus ? Style::kFocus : Style::kButton);
+      buttons.push_back({place, static_cast<int16_t>(i)});
+      at += size + 3;
+    }
+  }
+  screen.cursor(-1, -1);
+  screen.show();
+  return buttons;
+}
+
+bool TerminalProgress::retry_in_use(const std::string&, const std::vector<std::string>& names) {
+  terminal::Screen& screen = gui_.screen();
+  if (!screen.start() || screen.closed())
+    return false;
+  InUseQuestion q = in_use_question(names);
   int focus = 0; // "Repetir"
-  bool answer = false;
-  while (true) {
-    std::vector<terminal::Target> buttons;
-    if (auto box = gui_.draw_under_box(rows, kColumns)) {
-      screen.frame(*box, terminal::shown_utf8(q.title), Style::kDialog);
-      int row = box->row + 2, column = box->column + 2;
-      for (const std::wstring& line : lead)
-        screen.text(row++, column, line, Style::kDialog);
-      for (const std::string& name : q.lines)
-        screen.text(row++, column + 2, tail(terminal::shown_utf8(name), kInside - 2),
-                    Style::kDialog);
-      ++row;
-      for (const std::wstring& line : advice)
-        screen.text(row++, column, line, Style::kDialog);
-      int width = static_cast<int>(labels[0].size() + labels[1].size()) + 3;
-      int at = box->column + (kColumns - width) / 2;
-      for (int i = 0; i < 2; ++i) {
-        int size = static_cast<int>(labels[i].size());
-        terminal::Rect place{box->row + rows - 2, at, 1, size};
-        screen.text(place.row, place.column, labels[i],
-                    i == focus ? Style::kFocus : Style::kButton);
-        buttons.push_back({place, static_cast<int16_t>(i)});
-        at += size + 3;
-      }
-    }
-    screen.cursor(-1, -1);
-    screen.show();
+  std::optional<bool> answer;
+  while (!answer) {
+    std::vector<terminal::Target> buttons = draw_in_use(q, focus);
     Event e = screen.next();
-    if (e.kind == Event::Kind::kClose)
-      break;
-    if (e.kind == Event::Kind::kMouse && e.mouse == Event::Mouse::kPress) {
-      int t = terminal::target_at(buttons, e.row, e.column);
-      if (t < 0)
-        continue;
-      answer = t == 0;
-      break;
-    }
-    if (e.kind == Event::Kind::kKey && e.key == terminal::kEscape)
-      break;
-    if ((e.kind == Event::Kind::kKey && e.key == terminal::kEnter) || is_text(e, L" ")) {
+    if (e.kind == Event::Kind::kClose ||
+        (e.kind == Event::Kind::kKey && e.key == terminal::kEscape))
+      answer = false;
+    else if (e.kind == Event::Kind::kMouse && e.mouse == Event::Mouse::kPress) {
+      if (int t = terminal::target_at(buttons, e.row, e.column); t >= 0)
+        answer = t == 0;
+    } else if ((e.kind == Event::Kind::kKey && e.key == terminal::kEnter) || is_text(e, L" "))
       answer = focus == 0;
-      break;
-    }
-    if (is_text(e, L"rRcC")) {
+    else if (is_text(e, L"rRcC"))
       answer = is_text(e, L"rR");
-      break;
-    }
-    if (int step = terminal::focus_step(e))
+    else if (int step = terminal::focus_step(e))
       focus = (focus + step + 2) % 2;
   }
   // The progress box comes back while the extraction goes on.
@@ -185,7 +182,7 @@ bool TerminalProgress::retry_in_use(const std::string&, const std::vector<std::s
     draw();
   else
     gui_.redraw();
-  return answer;
+  return *answer;
 }
 
 } // namespace qov

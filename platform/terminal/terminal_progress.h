@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/programs/extraction_progress.h"
+#include "platform/programs/in_use_question.h"
 #include "platform/terminal/terminal_gui.h"
 
 namespace qov {
@@ -30,6 +31,7 @@ public:
 
 private:
   void draw();
+  std::vector<terminal::Target> draw_in_use(const InUseQuestion& q, int focus);
 
   TerminalGui& gui_;
   std::string archive_;
