@@ -52,7 +52,11 @@ void run_one(std::string_view input) {
   Sandbox& s = sandbox();
   fresh_destination(s);
   fuzz::write_host_file(s.archive, input);
+  fuzz::Tree dest_before = fuzz::tree_of(s.dest());
   ExtractOutcome out = extract_zip(s.archive, s.dest());
+  // An archive is extracted all or nothing.
+  if (out.code != kExtractOk && fuzz::tree_of(s.dest()) != dest_before)
+    fuzz::fail(kTarget, "a failed extraction changed the destination: " + out.reason);
   if (out.code < kExtractOk || out.code > kExtractWriteFailure)
     fuzz::fail(kTarget, "unexpected result " + std::to_string(out.code) + ": " + out.reason);
   if (out.code != kExtractOk && out.reason.empty())
@@ -69,7 +73,7 @@ void run_one(std::string_view input) {
     fuzz::fail(kTarget, "written outside the destination:" + changed);
   }
   for (const auto& [path, picture] : fuzz::tree_of(s.dest()))
-    if (path.find(".reredodi-") != std::string::npos)
+    if (path.find(kOwnPrefix) != std::string::npos)
       fuzz::fail(kTarget, "temporary file left behind: " + path);
 }
 

@@ -146,7 +146,7 @@ void compare(const fs::path& zip, const Expected& expected) {
     EXPECT_FALSE(fs::exists(dest)) << ours.reason;
   }
   for (const auto& [path, bytes] : files_below(dest).files)
-    EXPECT_EQ(path.find(".reredodi-"), std::string::npos) << "temporary file left: " << path;
+    EXPECT_EQ(path.find(kOwnPrefix), std::string::npos) << "temporary file left: " << path;
 }
 
 TEST(ExtractionDifferential, TheFuzzCorpusAndTheDemoCd) {

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,7 +143,7 @@ TEST_F(ExtractionCoreTest, DamageFoundWhileReadingKeepsTheOldFileAndLeavesNoTemp
     EXPECT_NE(out.reason.find(c.reason), std::string::npos) << out.reason;
     EXPECT_EQ(read_all(dest() / "FILE.TXT"), "the old file");
     for (const auto& e : fs::directory_iterator(dest()))
-      EXPECT_EQ(e.path().filename().string().find(".reredodi-"), std::string::npos);
+      EXPECT_EQ(e.path().filename().string().find(kOwnPrefix), std::string::npos);
   }
 }
 
@@ -343,6 +345,37 @@ TEST_F(ExtractionCoreTest, AFailureLeavesTheDestinationAsItWas) {
   for (const ZipItem& item : u.items)
     EXPECT_EQ(read_all(dest() / item.name), item.data) << item.name;
   EXPECT_EQ(tree_of(dest()).size(), u.items.size() + 3); // mine.txt, novo, velho
+}
+
+// Sets or clears the immutable mark of a file (ext4 and others): nothing,
+// root included, can rename or remove it. False when the file system or the
+// process cannot.
+bool set_immutable(const fs::path& file, bool on) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0)
+    ::close(fd);
+  return ok;
+}
+
+// A file in the middle of the archive that cannot be replaced: the files
+// before it, already put in place, are moved back.
+TEST_F(ExtractionCoreTest, AFileThatCannotBeReplacedUndoesThePlacement) {
+  Update u = an_update(40);
+  fs::create_directories(dest() / "velho");
+  u.install_old(dest());
+  const fs::path fixed = dest() / "velho/f108";
+  if (!set_immutable(fixed, true))
+    GTEST_SKIP() << "no immutable files here (file system, or not root)";
+  auto before = snapshot(dest());
+  ExtractOutcome out = extract(make_zip(u.items));
+  set_immutable(fixed, false);
+  EXPECT_EQ(out.code, kExtractWriteFailure);
+  EXPECT_EQ(out.reason, "write failure: cannot replace f108: Operation not permitted");
+  EXPECT_EQ(snapshot(dest()), before);
 }
 
 // An archive in memory whose reads fail from an offset on, as a CD that

@@ -1,8 +1,9 @@
-// An update's extraction by the Win32 write layer, its process ended
-// (TerminateProcess) at points spread from the first write to the last
-// rename: the recovery start-up runs leaves the old set of files or the new
-// one, byte for byte, with nothing of the extraction's own, and the next
-// extraction completes the update.
+// The Win32 write layer's all-or-nothing extraction of an update. Its
+// process ended (TerminateProcess) at points spread from the first write to
+// the last rename: the recovery start-up runs leaves the old set of files or
+// the new one, byte for byte, with nothing of the extraction's own, and the
+// next extraction completes the update. A file held open without sharing:
+// the archive fails as in use, nothing changed.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -248,6 +249,31 @@ TEST(ExtractionRecovery, AnUpdateEndedAtManyPointsIsFinishedOrUndone) {
   EXPECT_GT(old_after, 0);
   EXPECT_GT(new_after, 0);
   remove_all();
+}
+
+// A file of the installation held open without sharing (as a running
+// program holds its DLLs): the archive fails with "in use", nothing of it
+// changed; once the file is let go the same archive goes through.
+TEST(ExtractionRecovery, AFileInUseFailsTheArchiveWithNothingChanged) {
+  TempFolder dir;
+  testing::make_folder(dir / "QOVEXEMF");
+  write_file(dir / "QOVEXEMF\\RUN.DLL", "old dll");
+  write_file(dir / "QOVEXEMF\\A.TXT", "old a");
+  write_file(dir / "rt.zip", make_zip({{"QOVEXEMF/A.TXT", "new a"},
+                                       {"QOVEXEMF/RUN.DLL", "new dll"},
+                                       {"QOVEXEMF/NOVO/B.TXT", "new b"}}));
+  const std::map<std::string, std::string> before = contents(dir / "QOVEXEMF");
+  HANDLE held = CreateFileA((dir / "QOVEXEMF\\RUN.DLL").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string reason;
+  EXPECT_EQ(extract_zip(dir / "rt.zip", dir.path(), &reason), kExtractWriteFailure);
+  EXPECT_EQ(reason, "write failure: in use: \"QOVEXEMF/RUN.DLL\"");
+  CloseHandle(held);
+  EXPECT_EQ(contents(dir / "QOVEXEMF"), before);
+  ASSERT_EQ(extract_zip(dir / "rt.zip", dir.path(), &reason), kExtractOk) << reason;
+  EXPECT_EQ(read_file(dir / "QOVEXEMF\\RUN.DLL"), "new dll");
+  EXPECT_EQ(read_file(dir / "QOVEXEMF\\NOVO\\B.TXT"), "new b");
 }
 
 } // namespace
