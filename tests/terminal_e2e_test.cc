@@ -8,11 +8,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/demo_machine.h"
+#include "tests/support/held_file.h"
 #include "tests/support/tmux_session.h"
 #include "ui/gui_block.h"
 
@@ -221,6 +223,45 @@ TEST_F(TerminalEndToEnd, SecondRunUpdatesThroughThePanel) {
   EXPECT_EQ(dialog_folder("out"), "C:\\QOV\\EMPRESA");
   EXPECT_EQ(machine.read_file("c/QOVEXEMF/qovinst.dir"),
             DemoMachine::record("06.000", "C:\\QOV\\EMPRESA", false));
+}
+
+// An update of the run-time while its program is in use (held by a lock):
+// the question names the file; "Repetir" while it is still held asks again;
+// once it is let go, "Repetir" completes the update.
+TEST_F(TerminalEndToEnd, UpdateAsksAboutAFileInUseAndRepetirCompletesIt) {
+  ASSERT_EQ(run_setup(machine.options("key 275\nkey 306\nkey 287\n")).status, 0);
+  machine.write_file("c/QOVEXEMF/BIN/RUNCOB.EXE", "old");
+  machine.write_file("c/QOVEXEMF/SP2IMA32.DLL", "old");
+  HeldFile held(machine.host("c/QOVEXEMF/BIN/RUNCOB.EXE"));
+  ASSERT_TRUE(held.held());
+  start();
+  // The module "Run-time", then "MfCobol".
+  ASSERT_TRUE(tmux->wait_for("▶Posto (Zavod)◀")) << tmux->screen();
+  tmux->send_keys({"Down", "Down"});
+  ASSERT_TRUE(tmux->wait_for("▶Run-time◀")) << tmux->screen();
+  tmux->send_keys({"Enter"});
+  ASSERT_TRUE(tmux->wait_for("▶MfCobol")) << tmux->screen();
+  tmux->send_keys({"Enter"});
+
+  expect_shown({"Ficheiro em uso", "Este ficheiro está a ser usado por outro programa:",
+                "QOVEXEMF\\BIN\\RUNCOB.EXE", "[ Repetir ]", "[ Cancelar ]"},
+               30s);
+  // Still held: checked again, asked again, nothing replaced meanwhile.
+  tmux->send_keys({"Enter"});
+  std::this_thread::sleep_for(1s);
+  expect_shown({"Ficheiro em uso", "RUNCOB.EXE", "[ Repetir ]"});
+  EXPECT_EQ(machine.read_file("c/QOVEXEMF/SP2IMA32.DLL"), "old");
+
+  held.release();
+  tmux->send_keys({"Enter"});
+  // The update goes on: back on the module menu, which Esc leaves.
+  ASSERT_TRUE(tmux->wait_for("▶Posto (Zavod)◀", 30s)) << tmux->screen();
+  tmux->send_keys({"Escape"});
+  ASSERT_TRUE(ended(0)) << tmux->screen();
+  for (const char* f : {"c/QOVEXEMF/BIN/RUNCOB.EXE", "c/QOVEXEMF/SP2IMA32.DLL"})
+    EXPECT_NE(machine.read_file(f), "old") << f;
+  for (const TraceEntry& e : calls_named(trace(), "REREDODI"))
+    EXPECT_EQ(e["result"], "0") << e["error"];
 }
 
 } // namespace

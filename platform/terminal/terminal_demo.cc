@@ -3,7 +3,7 @@
 // to a result file, one line per call. The tmux tests drive it.
 //
 //   qov-terminal-demo RESULT_FILE [board] [message] [question] [psetup]
-//                     [folder] [progress]
+//                     [folder] [progress] [in-use] [in-use-many]
 //
 // The scenarios run in the order given, between opening the main window and
 // closing the GUI.
@@ -255,6 +255,21 @@ void progress(TerminalProgress& p) {
   result("failure dismissed");
 }
 
+// The question about files in use, asked during an archive's extraction
+// for one file or for seven.
+void in_use(TerminalProgress& p, bool many) {
+  std::string archive = w1252("D:\\runtimes\\qovexemf.ex@");
+  std::vector<std::string> names = {"qovexemf/run.dll"};
+  if (many)
+    for (int i = 2; i <= 7; ++i)
+      names.push_back("qovexemf/lição" + std::to_string(i) + ".gnt");
+  p.begin(archive, 1000, 8);
+  p.advance(1000, 8);
+  bool retry = p.retry_in_use(archive, names);
+  result(std::string(many ? "in-use-many " : "in-use ") + (retry ? "retry" : "cancel"));
+  p.end();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +304,8 @@ int main(int argc, char** argv) {
       folder(dialog);
     else if (s == "progress")
       progress(bar);
+    else if (s == "in-use" || s == "in-use-many")
+      in_use(bar, s == "in-use-many");
   }
   close_gui();
   result("end");

@@ -325,6 +325,41 @@ TEST_F(TerminalDemoTest, ProgressThenAFailureThatWaitsForTheUser) {
   EXPECT_TRUE(result("failure dismissed"));
 }
 
+// The question about files in use names them, at most five and a count of
+// the rest; "Repetir" has the focus, Esc cancels, a click answers too.
+TEST_F(TerminalDemoTest, FilesInUseAskToRetryOrCancel) {
+  start("in-use in-use-many in-use in-use");
+  ASSERT_TRUE(tmux->wait_for("Ficheiro em uso")) << tmux->screen();
+  std::string screen = tmux->screen();
+  for (const char* text :
+       {"Este ficheiro está a ser usado por outro programa:", "qovexemf\\run.dll",
+        "Feche esse programa e escolha Repetir.", "[ Repetir ]", "[ Cancelar ]"})
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  tmux->send_keys({"Enter"});
+  ASSERT_TRUE(result("in-use retry")) << results();
+
+  ASSERT_TRUE(tmux->wait_for("Ficheiros em uso")) << tmux->screen();
+  screen = tmux->screen();
+  for (const char* text : {"Estes ficheiros estão a ser usados por outro programa:",
+                           "qovexemf\\run.dll", "qovexemf\\lição5.gnt", "e mais 2"})
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  EXPECT_EQ(screen.find("lição6.gnt"), std::string::npos) << screen;
+  tmux->send_keys({"Tab", "Enter"});
+  ASSERT_TRUE(result("in-use-many cancel")) << results();
+
+  ASSERT_TRUE(tmux->wait_for("Ficheiro em uso")) << tmux->screen();
+  tmux->send_keys({"Escape"});
+  ASSERT_TRUE(result("in-use cancel")) << results();
+
+  ASSERT_TRUE(tmux->wait_for("[ Repetir ]")) << tmux->screen();
+  auto [column, row] = tmux->find("[ Repetir ]");
+  tmux->click(column, row);
+  EXPECT_TRUE(ended());
+  EXPECT_NE(results().find("in-use retry\nin-use-many cancel\nin-use cancel\nin-use retry\nend"),
+            std::string::npos)
+      << results();
+}
+
 TEST_F(TerminalDemoTest, ASmallTerminalAsksToBeEnlargedAndResizingRedraws) {
   tmux = std::make_unique<TmuxSession>(
       shell_quoted(QOV_TERMINAL_DEMO) + " " + shell_quoted(out()) + " board; sleep 600", 70, 24,

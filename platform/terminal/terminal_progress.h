@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/programs/extraction_progress.h"
+#include "platform/programs/in_use_question.h"
 #include "platform/terminal/terminal_gui.h"
 
 namespace qov {
@@ -23,12 +25,17 @@ public:
   void advance(uint64_t bytes_done, uint64_t files_done) override;
   void end() override;
   void failure(const std::string& archive, const std::string& reason) override;
+  // "Repetir" (the first button, Enter) or "Cancelar" (Esc); a terminal that
+  // has gone away cancels.
+  bool retry_in_use(const std::string& archive, const std::vector<std::string>& names) override;
 
 private:
   void draw();
+  std::vector<terminal::Target> draw_in_use(const InUseQuestion& q, int focus);
 
   TerminalGui& gui_;
   std::string archive_;
+  bool open_ = false; // between begin() and end() or failure(): the box shows
   uint64_t total_ = 0, done_ = 0;
   int shown_percent_ = -1;
   std::chrono::steady_clock::time_point shown_at_;

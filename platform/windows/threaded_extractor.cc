@@ -34,14 +34,17 @@ void pump_messages() {
 
 } // namespace
 
-ProgressQueue::ProgressQueue() : ready_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+ProgressQueue::ProgressQueue()
+    : ready_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      answered_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   InitializeCriticalSection(&lock_);
 }
 
 ProgressQueue::~ProgressQueue() {
   DeleteCriticalSection(&lock_);
-  if (ready_ != nullptr)
-    CloseHandle(ready_);
+  for (HANDLE event : {ready_, answered_})
+    if (event != nullptr)
+      CloseHandle(event);
 }
 
 void ProgressQueue::push(Report report) {
@@ -69,6 +72,24 @@ void ProgressQueue::failure(const std::string& archive, const std::string& reaso
   push({Report::Kind::kFailure, archive, reason, 0, 0});
 }
 
+bool ProgressQueue::retry_in_use(const std::string& archive,
+                                 const std::vector<std::string>& names) {
+  if (direct_ != nullptr) {
+    deliver(*direct_);
+    return direct_->retry_in_use(archive, names);
+  }
+  // Without the events nobody could answer: the archive is given up.
+  if (ready_ == nullptr || answered_ == nullptr)
+    return false;
+  push({Report::Kind::kInUse, archive, "", 0, 0, names});
+  if (WaitForSingleObject(answered_, INFINITE) != WAIT_OBJECT_0)
+    return false;
+  EnterCriticalSection(&lock_);
+  bool answer = answer_;
+  LeaveCriticalSection(&lock_);
+  return answer;
+}
+
 void ProgressQueue::deliver(ExtractionProgress& view) {
   while (true) {
     EnterCriticalSection(&lock_);
@@ -92,6 +113,14 @@ void ProgressQueue::deliver(ExtractionProgress& view) {
     case Report::Kind::kFailure:
       view.failure(r.archive, r.reason);
       break;
+    case Report::Kind::kInUse: {
+      bool answer = view.retry_in_use(r.archive, r.names);
+      EnterCriticalSection(&lock_);
+      answer_ = answer;
+      LeaveCriticalSection(&lock_);
+      SetEvent(answered_);
+      break;
+    }
     }
   }
 }
@@ -100,7 +129,9 @@ int32_t ThreadedExtractor::extract(ExtractionBlock& block, std::string* error) {
   Work work{&inner_, &block, error};
   HANDLE thread = CreateThread(nullptr, 0, run_extraction, &work, 0, nullptr);
   if (thread == nullptr) { // no thread to be had: extract here, shown afterwards
+    queue_.set_direct(&view_);
     run_extraction(&work);
+    queue_.set_direct(nullptr);
     queue_.deliver(view_);
     return work.result;
   }
@@ -114,7 +145,10 @@ int32_t ThreadedExtractor::extract(ExtractionBlock& block, std::string* error) {
       break;
     pump_messages();
   }
-  WaitForSingleObject(thread, INFINITE);
+  // Should the wait above have failed, the worker may still be waiting on a
+  // question: go on answering until it ends.
+  while (WaitForSingleObject(thread, 50) == WAIT_TIMEOUT)
+    queue_.deliver(view_);
   CloseHandle(thread);
   queue_.deliver(view_); // what the worker reported last
   return work.result;

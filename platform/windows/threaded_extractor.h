@@ -6,7 +6,9 @@
 // the extraction has ended, with its result. The extractor's progress
 // callbacks arrive on the worker thread; ProgressQueue takes them there and
 // extract() hands them, in order, to the window thread's own ExtractionProgress
-// (the progress window).
+// (the progress window). The one callback that needs an answer, the question
+// about files in use, is a round trip: the worker waits for the window
+// thread's answer while that thread shows the question and keeps dispatching.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/programs/extraction_progress.h"
 #include "platform/programs/helper_programs.h"
@@ -33,22 +36,34 @@ public:
   void advance(uint64_t bytes_done, uint64_t files_done) override;
   void end() override;
   void failure(const std::string& archive, const std::string& reason) override;
+  // Queues the question and waits until deliver() has had the view answer
+  // it (or, with a direct view, asks that view at once).
+  bool retry_in_use(const std::string& archive, const std::vector<std::string>& names) override;
 
   // Signalled whenever a report is queued.
   HANDLE ready() const { return ready_; }
-  // Hands the queued reports to `view`, oldest first (window thread).
+  // Hands the queued reports to `view`, oldest first (window thread); a
+  // question's answer goes back to the waiting worker.
   void deliver(ExtractionProgress& view);
+  // While set, the extractor runs on the window thread itself (no worker
+  // thread could be had): questions go straight to `view`, as nobody else
+  // would deliver them.
+  void set_direct(ExtractionProgress* view) { direct_ = view; }
 
 private:
   struct Report {
-    enum class Kind { kBegin, kAdvance, kEnd, kFailure } kind;
+    enum class Kind { kBegin, kAdvance, kEnd, kFailure, kInUse } kind;
     std::string archive, reason;
     uint64_t bytes = 0, files = 0;
+    std::vector<std::string> names = {}; // kInUse
   };
   void push(Report report);
 
   CRITICAL_SECTION lock_;
   HANDLE ready_;
+  HANDLE answered_; // set by deliver() once the question is answered
+  bool answer_ = false;
+  ExtractionProgress* direct_ = nullptr;
   std::deque<Report> reports_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/windows/common_controls.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_gui.h"
+#include "platform/windows/win32_in_use.h"
 #include "platform/windows/win32_message.h"
 
 namespace qov {
@@ -107,6 +108,12 @@ void Win32ProgressWindow::failure(const std::string& archive, const std::string&
   notice.text = L"N\u00e3o foi poss\u00edvel extrair o arquivo " + wide_from_w1252(archive) +
                 L":\n" + wide_from_utf8(reason);
   show_message(gui_.owner(), notice);
+}
+
+// The question is a dialog of ours over the main window and the progress
+// window, which stays up meanwhile: the extraction goes on after "Repetir".
+bool Win32ProgressWindow::retry_in_use(const std::string&, const std::vector<std::string>& names) {
+  return ask_retry_in_use(gui_.owner(), names);
 }
 
 bool Win32ProgressWindow::on_key(HWND, WPARAM) {

@@ -2,13 +2,14 @@
 // installer's window with the archive's name, the files and bytes done and
 // a bar. While it shows, the installer's window takes no input. A failed
 // extraction is shown with its reason in a message dialog (win32_message.h)
-// and waits for "OK".
+// and waits for "OK"; files in use are asked about (win32_in_use.h).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/windows/threaded_extractor.h"
 #include "platform/windows/win32_dialog.h"
@@ -25,6 +26,7 @@ public:
   void advance(uint64_t bytes_done, uint64_t files_done) override;
   void end() override;
   void failure(const std::string& archive, const std::string& reason) override;
+  bool retry_in_use(const std::string& archive, const std::vector<std::string>& names) override;
 
 private:
   bool on_key(HWND target, WPARAM key) override;

@@ -28,6 +28,8 @@
 #      tests/windows/gui_clicks.sh, at 96 DPI and again at 144 DPI;
 #   5. checks that no console window shows while the controls are
 #      registered: tests/windows/console_check.sh.
+#   6. updates the run-time while a program holds one of its files, unattended
+#      and in the Win32 front end: tests/windows/in_use_scenarios.sh.
 # The last line is the summary: "Wine suite: passed ...", "Wine suite:
 # FAILED ..." (status 1), or "Wine suite: skipped: ..." (status 0) when Wine
 # cannot run programs on this machine.
@@ -304,6 +306,8 @@ run_gui_clicks 144
 
 source tests/windows/console_check.sh
 run_console_check
+
+source tests/windows/in_use_scenarios.sh && run_in_use_scenarios
 
 if [ "$failures" -ne 0 ]; then
   summary "FAILED: $failures of $((passes + failures)) checks (results in $results)"

@@ -1,7 +1,8 @@
 // The parts of the Win32 front end that do not need a screen: the exact
-// Windows-1252 text of the folder page, extraction on a worker thread
-// while the window thread keeps its message loop, the scaling of lengths
-// and pictures to a DPI, and access keys.
+// Windows-1252 text of the folder page, extraction on a worker thread while
+// the window thread keeps its message loop, the question about files in use
+// asked from the worker and answered on the window thread, the scaling of
+// lengths and pictures to a DPI, and access keys.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -156,9 +157,27 @@ public:
   void failure(const std::string& archive, const std::string& reason) override {
     add("failure " + archive + ": " + reason);
   }
+  // Answers from `answers` in turn, after dispatching this thread's
+  // messages for a while as a question dialog's own loop does.
+  bool retry_in_use(const std::string& archive, const std::vector<std::string>& names) override {
+    std::string what = "in-use " + archive + ":";
+    for (const std::string& n : names)
+      what += " " + n;
+    add(what);
+    if (ping_target != nullptr)
+      dispatched_while_asking.push_back(dispatch_a_ping());
+    bool answer = answers.empty() ? false : answers.front();
+    if (!answers.empty())
+      answers.erase(answers.begin());
+    return answer;
+  }
   std::vector<Recorded> calls;
+  std::vector<bool> answers;
+  HWND ping_target = nullptr; // pinged while the question is open
+  std::vector<bool> dispatched_while_asking;
 
 private:
+  bool dispatch_a_ping();
   void add(std::string what) { calls.push_back({std::move(what), GetCurrentThreadId()}); }
 };
 
@@ -192,6 +211,45 @@ private:
   ProgressQueue& queue_;
   HWND window_;
   bool fail_;
+};
+
+bool RecordingView::dispatch_a_ping() {
+  HANDLE pinged = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  PostMessageW(ping_target, kPing, 0, reinterpret_cast<LPARAM>(pinged));
+  DWORD until = GetTickCount() + 10000;
+  bool done = false;
+  while (!done && static_cast<LONG>(until - GetTickCount()) > 0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessageW(&msg);
+    done = WaitForSingleObject(pinged, 0) == WAIT_OBJECT_0;
+    if (!done)
+      MsgWaitForMultipleObjects(1, &pinged, FALSE, 100, QS_ALLINPUT);
+  }
+  CloseHandle(pinged);
+  return done;
+}
+
+// Asks about files in use twice from the worker, and reports between and
+// after: what the answers were and that it waited for them.
+class AskingExtractor : public Extractor {
+public:
+  explicit AskingExtractor(ProgressQueue& queue) : queue_(queue) {}
+  int32_t extract(ExtractionBlock&, std::string*) override {
+    thread = GetCurrentThreadId();
+    queue_.begin("D:\\RUNTIMES\\QOVEXEMF.EX@", 300, 3);
+    answers.push_back(queue_.retry_in_use("D:\\RUNTIMES\\QOVEXEMF.EX@", {"qovexemf/run.dll"}));
+    queue_.advance(300, 3);
+    answers.push_back(
+        queue_.retry_in_use("D:\\RUNTIMES\\QOVEXEMF.EX@", {"qovexemf/a.gnt", "qovexemf/b.gnt"}));
+    queue_.end();
+    return 0;
+  }
+  DWORD thread = 0;
+  std::vector<bool> answers;
+
+private:
+  ProgressQueue& queue_;
 };
 
 HWND ping_window() {
@@ -232,6 +290,53 @@ TEST(ThreadedExtractor, ExtractsOnAWorkerWhileTheWindowThreadDispatches) {
       EXPECT_EQ(r.thread, GetCurrentThreadId()) << r.what;
   }
   DestroyWindow(window);
+}
+
+// The worker waits for each answer; the window thread shows the question in
+// order with the other reports and goes on dispatching meanwhile.
+TEST(ThreadedExtractor, TheQuestionAboutFilesInUseIsARoundTripToTheWindowThread) {
+  HWND window = ping_window();
+  ASSERT_NE(window, nullptr);
+  for (std::vector<bool> answers : {std::vector<bool>{true, false}, {false, true}}) {
+    ProgressQueue queue;
+    RecordingView view;
+    view.answers = answers;
+    view.ping_target = window;
+    AskingExtractor inner(queue);
+    ThreadedExtractor threaded(inner, queue, view);
+    ExtractionBlock block{};
+    std::string error;
+    EXPECT_EQ(threaded.extract(block, &error), 0);
+
+    EXPECT_NE(inner.thread, GetCurrentThreadId());
+    EXPECT_EQ(inner.answers, answers);
+    EXPECT_EQ(view.dispatched_while_asking, (std::vector<bool>{true, true}));
+    std::vector<std::string> seen;
+    for (const Recorded& r : view.calls) {
+      seen.push_back(r.what);
+      EXPECT_EQ(r.thread, GetCurrentThreadId()) << r.what;
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "begin D:\\RUNTIMES\\QOVEXEMF.EX@ 300 3",
+                  "in-use D:\\RUNTIMES\\QOVEXEMF.EX@: qovexemf/run.dll", "advance 300 3",
+                  "in-use D:\\RUNTIMES\\QOVEXEMF.EX@: qovexemf/a.gnt qovexemf/b.gnt", "end"}));
+  }
+  DestroyWindow(window);
+}
+
+// Without a worker thread the extractor runs on the window thread, where
+// the question is asked at once, after what was reported before it.
+TEST(ThreadedExtractor, ADirectViewIsAskedAtOnce) {
+  ProgressQueue queue;
+  RecordingView view;
+  view.answers = {true};
+  queue.set_direct(&view);
+  queue.begin("A", 1, 1);
+  EXPECT_TRUE(queue.retry_in_use("A", {"x"}));
+  ASSERT_EQ(view.calls.size(), 2u);
+  EXPECT_EQ(view.calls[0].what, "begin A 1 1");
+  EXPECT_EQ(view.calls[1].what, "in-use A: x");
 }
 
 } // namespace
