@@ -879,9 +879,11 @@ private:
         if (files_[k].replaces && target_.in_use(layer(files_[k].folder), files_[k].name))
           held.push_back(k);
       std::sort(held.begin(), held.end()); // named in archive order
+      // Shown to the person as reasons show names: escaped, so that a
+      // crafted name cannot drive the terminal or forge the question.
       std::vector<std::string> busy;
       for (size_t k : held)
-        busy.push_back(files_[k].shown);
+        busy.push_back(escaped_text(files_[k].shown));
       if (busy.empty())
         return std::nullopt;
       if (progress != nullptr && progress->retry_in_use(label, busy))

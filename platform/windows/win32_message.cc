@@ -52,10 +52,10 @@ public:
     HWND first = nullptr;
     if (request_.question) {
       bool no_first = request_.default_answer == 'n';
-      yes_ = add_control(L"BUTTON", L"&Sim",
+      yes_ = add_control(L"BUTTON", request_.yes_caption,
                          WS_TABSTOP | (no_first ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON), x, y,
                          kButtonWidth, kButtonHeight, kYesId);
-      no_ = add_control(L"BUTTON", L"&N\u00e3o",
+      no_ = add_control(L"BUTTON", request_.no_caption,
                         WS_TABSTOP | (no_first ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                         x + kButtonWidth + 8, y, kButtonWidth, kButtonHeight, kNoId);
       first = no_first ? no_ : yes_;
@@ -94,7 +94,7 @@ protected:
     case VK_DOWN:
       move_focus(1);
       return true;
-    default: // the access keys of the buttons ("S", "N", "O") are the dialog's
+    default: // the access keys of the buttons ("S", "N", "O"...) are the dialog's
       return false;
     }
   }

@@ -1,9 +1,9 @@
 // Messages and questions of the Win32 front end: our own dialog, so that the
 // buttons are Portuguese whatever the language of Windows.
 //
-// A question offers "Sim" (answer 'y') and "Não" (answer 'n'); a message
-// "OK". Esc or closing the dialog leaves a question unanswered ('\0').
-// The focus starts on the default button.
+// A question offers "Sim" (answer 'y') and "Não" (answer 'n'), or captions
+// of its own for the two answers; a message "OK". Esc or closing the dialog leaves a question
+// unanswered ('\0'). The focus starts on the default button.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +16,8 @@ struct MessageRequest {
   std::wstring title, text;
   bool question = false;
   char default_answer = 'y'; // 'y' or 'n': the button Enter presses first
+  // A question's two buttons, with their access keys.
+  std::wstring yes_caption = L"&Sim", no_caption = L"&N\u00e3o";
 };
 
 // Shows the dialog centred on `owner` (the screen when null) and returns
