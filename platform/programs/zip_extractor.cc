@@ -32,6 +32,20 @@ std::string error_text(int error) {
   return std::strerror(error);
 }
 
+// Writes every byte, through interruptions; 0, or the error (a write that
+// makes no progress is a full disk).
+int write_whole(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return n < 0 ? errno : ENOSPC;
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 class HostArchive : public ArchiveFile {
 public:
   HostArchive(int fd, uint64_t size) : fd_(fd), size_(size) {}
@@ -210,15 +224,9 @@ public:
   }
 
   bool write(std::span<const uint8_t> bytes, std::string* why) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0) {
-        *why = "cannot write " + shown_ + ": " + error_text(n < 0 ? errno : ENOSPC);
-        return false;
-      }
-      bytes = bytes.subspan(static_cast<size_t>(n));
+    if (int error = write_whole(fd_, bytes)) {
+      *why = "cannot write " + shown_ + ": " + error_text(error);
+      return false;
     }
     return true;
   }
@@ -455,16 +463,10 @@ public:
   }
 
   bool add_to_journal(const std::string& bytes, std::string* why) override {
-    std::span<const char> left(bytes);
-    while (!left.empty()) {
-      ssize_t n = ::write(journal_, left.data(), left.size());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0) {
-        *why = std::string("cannot write the journal: ") + error_text(n < 0 ? errno : ENOSPC);
-        return false;
-      }
-      left = left.subspan(static_cast<size_t>(n));
+    auto data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (int error = write_whole(journal_, std::span<const uint8_t>(data, bytes.size()))) {
+      *why = std::string("cannot write the journal: ") + error_text(error);
+      return false;
     }
     return true;
   }

@@ -114,6 +114,8 @@ in_use_unattended() {
 
 in_use_gui() {
   local what="in use, Win32 front end" id texts shots=$results/in-use
+  # The clicking test may have left its last DPI behind; the screen is at 96.
+  local gui_dpi=96
   mkdir -p "$shots"
   command -v xdotool >/dev/null || { fail "$what: xdotool is not installed"; return; }
   # The installation the unattended run left, its first archive still old.
