@@ -41,7 +41,7 @@ Layers& layers() {
   return l;
 }
 
-[[noreturn]] void fail(int status, const std::string& message) {
+[[noreturn]] void fail(ExitStatus status, const std::string& message) {
   std::fprintf(stderr, "qov-setup: %s\n", message.c_str());
   stop_process_with(status);
 }
@@ -51,14 +51,13 @@ Layers& layers() {
 void wire_platform() {
   std::string error;
   if (!open_trace_from_environment(&error))
-    fail(2, error);
+    fail(ExitStatus::kUsage, error);
   Layers& l = layers();
 
   l.machine = PosixMachine::from_environment(&error);
   if (!l.machine)
-    fail(2, error);
+    fail(ExitStatus::kUsage, error);
   set_platform(l.machine.get());
-  set_current_machine(l.machine.get());
   // An extraction cut short by a killed process or a power cut is finished
   // or undone before anything else runs.
   recover_interrupted_extractions(*l.machine);
@@ -67,7 +66,7 @@ void wire_platform() {
   if (script != nullptr && *script != '\0') {
     l.answers = AnswerFile::load(script, &error);
     if (!l.answers)
-      fail(99, "answer file " + error);
+      fail(ExitStatus::kAnswerFileFault, "answer file " + error);
     l.gui = std::make_unique<ScriptGui>(*l.answers);
     l.dialog = std::make_unique<ScriptFolderDialog>(*l.answers);
   } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
@@ -80,8 +79,8 @@ void wire_platform() {
     l.progress = std::make_unique<TerminalProgress>(*gui);
     l.gui = std::move(gui);
   } else {
-    fail(2, "no GUI library back end: set QOV_GUI_SCRIPT to an answer file, "
-            "or run in a terminal");
+    fail(ExitStatus::kUsage, "no GUI library back end: set QOV_GUI_SCRIPT to an answer file, "
+                             "or run in a terminal");
   }
 
   l.extractor = std::make_unique<ReredodiExtractor>(*l.machine, l.progress.get());

@@ -168,7 +168,7 @@ const Answer& AnswerFile::take(std::initializer_list<Answer::Kind> kinds, std::s
     std::fprintf(
         stderr, "qov-setup: answer file %s: no line left after line %d for the %.*s (wanted %s)\n",
         path.c_str(), last_line_, static_cast<int>(call.size()), call.data(), wanted.c_str());
-    stop_process_with(99);
+    stop_process_with(ExitStatus::kAnswerFileFault);
   }
   const Answer& a = answers_[next_];
   if (std::find(kinds.begin(), kinds.end(), a.kind) == kinds.end()) {
@@ -176,7 +176,7 @@ const Answer& AnswerFile::take(std::initializer_list<Answer::Kind> kinds, std::s
         stderr, "qov-setup: answer file %s line %d: \"%.*s\" cannot answer the %.*s (wanted %s)\n",
         path.c_str(), a.line, static_cast<int>(kind_name(a.kind).size()), kind_name(a.kind).data(),
         static_cast<int>(call.size()), call.data(), wanted.c_str());
-    stop_process_with(99);
+    stop_process_with(ExitStatus::kAnswerFileFault);
   }
   ++next_;
   last_line_ = a.line;
@@ -190,7 +190,7 @@ void AnswerFile::refuse(const Answer& a, std::string_view call, std::string_view
   std::fprintf(stderr, "qov-setup: answer file %s line %d: \"%s\" cannot answer the %.*s (%.*s)\n",
                path.c_str(), a.line, action.c_str(), static_cast<int>(call.size()), call.data(),
                static_cast<int>(why.size()), why.data());
-  stop_process_with(99);
+  stop_process_with(ExitStatus::kAnswerFileFault);
 }
 
 } // namespace qov

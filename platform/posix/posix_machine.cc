@@ -23,8 +23,6 @@ using posix::MachineMap;
 
 namespace {
 
-PosixMachine* g_machine = nullptr;
-
 constexpr const char* kDefaultComspec = "C:\\WINDOWS\\system32\\cmd.exe";
 
 std::vector<std::string> host_parts(const std::string& relative) {
@@ -113,13 +111,6 @@ int copy_beside(int in, const struct stat& st, const std::string& target) {
 }
 
 } // namespace
-
-PosixMachine* current_machine() {
-  return g_machine;
-}
-void set_current_machine(PosixMachine* machine) {
-  g_machine = machine;
-}
 
 std::unique_ptr<PosixMachine> PosixMachine::from_environment(std::string* error) {
   const char* dir = std::getenv("QOV_MACHINE");

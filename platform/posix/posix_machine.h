@@ -104,9 +104,4 @@ private:
   std::map<char, std::vector<std::string>> drive_folders_;
 };
 
-// The machine wiring made for this run, for the platform's other programs
-// (the extraction program, the folder dialog); nullptr before.
-PosixMachine* current_machine();
-void set_current_machine(PosixMachine* machine);
-
 } // namespace qov

@@ -49,7 +49,7 @@ Layers& layers() {
   return l;
 }
 
-[[noreturn]] void fail(int status, const std::string& message) {
+[[noreturn]] void fail(ExitStatus status, const std::string& message) {
   std::fprintf(stderr, "qov-setup: %s\n", message.c_str());
   stop_process_with(status);
 }
@@ -66,7 +66,7 @@ void wire_platform() {
   _setmode(_fileno(stderr), _O_BINARY);
   std::string error;
   if (!open_trace_from_environment(&error))
-    fail(2, error);
+    fail(ExitStatus::kUsage, error);
   Layers& l = layers();
   set_platform(&l.machine);
   // An extraction cut short by a killed process or a power cut is finished
@@ -77,7 +77,7 @@ void wire_platform() {
   if (script != nullptr && *script != '\0') {
     l.answers = AnswerFile::load(script, &error);
     if (!l.answers)
-      fail(99, "answer file " + error);
+      fail(ExitStatus::kAnswerFileFault, "answer file " + error);
     l.gui = std::make_unique<ScriptGui>(*l.answers);
     l.dialog = std::make_unique<ScriptFolderDialog>(*l.answers);
     l.extractor = std::make_unique<ZipExtractor>();
