@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "install/install_record.h"
 #include "platform/programs/zip_entry_rules.h"
 #include "platform/programs/zip_format.h"
 #include "system/fixed_text.h"
@@ -1065,9 +1066,9 @@ bool recover_extraction(ExtractionTarget& target, std::string* why) {
 
 std::vector<std::string>
 extraction_destinations(const std::function<std::optional<std::string>(const std::string&)>& read) {
-  // The register's records: the installation's folder in the 69 characters
-  // from the seventh on, space-padded (install/install_record.h).
-  constexpr size_t kFolderAt = 6, kFolderSize = 69;
+  // The register's records, each with the installation's folder, space-padded.
+  constexpr size_t kFolderAt = install_record::kFolder.offset;
+  constexpr size_t kFolderSize = install_record::kFolder.size;
   std::vector<std::string> out = {"c:\\"};
   for (const char* family : {"mf", "rm"}) {
     std::optional<std::string> bytes = read(std::string("c:\\qovexe") + family + "\\qovinst.dir");

@@ -32,6 +32,16 @@ std::string error_text(int error) {
   return std::strerror(error);
 }
 
+// A listing of the folder through a handle of its own: a duplicate of the
+// folder's handle would share (and move) its reading position.
+DIR* open_listing(int dir) {
+  int own = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = own < 0 ? nullptr : ::fdopendir(own);
+  if (d == nullptr && own >= 0)
+    ::close(own);
+  return d;
+}
+
 // Writes every byte, through interruptions; 0, or the error (a write that
 // makes no progress is a full disk).
 int write_whole(int fd, std::span<const uint8_t> bytes) {
@@ -418,15 +428,9 @@ public:
 
   void remove_leftovers(FolderId folder) override {
     folders_.with(folder, [&](int dir) {
-      // A handle of its own: a duplicate would share (and move) the reading
-      // position with the folder handle.
-      int dup = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      DIR* d = dup < 0 ? nullptr : ::fdopendir(dup);
-      if (d == nullptr) {
-        if (dup >= 0)
-          ::close(dup);
+      DIR* d = open_listing(dir);
+      if (d == nullptr)
         return 0;
-      }
       std::vector<std::string> ours;
       while (dirent* e = ::readdir(d))
         if (own_name(e->d_name) &&
@@ -537,15 +541,9 @@ private:
       return l.by_key;
     l.listed = true;
     folders_.with(id, [&](int dir) {
-      // A handle of its own: a duplicate would share (and move) the reading
-      // position with the folder handle.
-      int dup = dir < 0 ? -1 : ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      DIR* d = dup < 0 ? nullptr : ::fdopendir(dup);
-      if (d == nullptr) {
-        if (dup >= 0)
-          ::close(dup);
+      DIR* d = open_listing(dir);
+      if (d == nullptr)
         return 0;
-      }
       while (dirent* e = ::readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..")

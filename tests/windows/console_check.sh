@@ -29,7 +29,7 @@ console_watch() { # DISPLAY STOP-FILE LOG
 
 run_console_check() {
   echo "== no console window while the controls are registered (Xvfb, no standard handles)"
-  local out=$results/console-check display_file=$work/console-display xvfb log stop rc=0
+  local out=$results/console-check xvfb log stop rc=0
   mkdir -p "$out"
   log=$out/console-windows.txt stop=$work/console-stop
   rm -f "$log" "$stop" "$stop.count"
@@ -38,21 +38,12 @@ run_console_check() {
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
 
-  exec 8>"$display_file"
-  Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp >"$work/console-xvfb.log" 2>&1 &
-  xvfb=$!
-  xvfb_pid=$xvfb
-  exec 8>&-
-  local i
-  for i in $(seq 1 40); do
-    [ -s "$display_file" ] && break
-    sleep 0.25
-  done
-  if [ ! -s "$display_file" ]; then
+  if ! start_xvfb console 1024x768; then
     fail "console check: Xvfb did not start: $(tail -1 "$work/console-xvfb.log")"
     return
   fi
-  local display=:$(head -1 "$display_file")
+  xvfb=$xvfb_pid
+  local display=$xvfb_display
 
   # The listing sees a console window: "start cmd" on the same display.
   console_watch "$display" "$stop" "$log" &

@@ -258,21 +258,11 @@ run_gui_clicks() {
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
 
-  exec 8>"$work/gui-display"
-  Xvfb -displayfd 8 -screen 0 "${screen}x24" -nolisten tcp >"$work/gui-xvfb.log" 2>&1 &
-  gui_xvfb=$!
-  xvfb_pid=$gui_xvfb # the suite's clean-up stops it if the suite ends early
-  exec 8>&-
-  local i
-  for i in $(seq 1 40); do
-    [ -s "$work/gui-display" ] && break
-    sleep 0.25
-  done
-  if [ ! -s "$work/gui-display" ]; then
+  if ! start_xvfb gui "$screen"; then
     fail "$gui_label: Xvfb did not start: $(tail -1 "$work/gui-xvfb.log")"
     return
   fi
-  gui_display=:$(head -1 "$work/gui-display")
+  gui_xvfb=$xvfb_pid gui_display=$xvfb_display
   gui_started=$SECONDS
 
   gui_first_installation

@@ -123,18 +123,8 @@ in_use_gui() {
   in_use_mark_old
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
-  exec 8>"$work/in-use-display"
-  Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp >"$work/in-use-xvfb.log" 2>&1 &
-  gui_xvfb=$!
-  xvfb_pid=$gui_xvfb
-  exec 8>&-
-  local i
-  for i in $(seq 1 40); do
-    [ -s "$work/in-use-display" ] && break
-    sleep 0.25
-  done
-  [ -s "$work/in-use-display" ] || { fail "$what: Xvfb did not start"; return; }
-  gui_display=:$(head -1 "$work/in-use-display")
+  start_xvfb in-use 1024x768 || { fail "$what: Xvfb did not start"; return; }
+  gui_xvfb=$xvfb_pid gui_display=$xvfb_display
   gui_shots=$shots gui_bin=$cd_bin gui_step=0 gui_started=$SECONDS
 
   rm -f "$gui_shots/.previous.png"

@@ -63,7 +63,23 @@ work=$(mktemp -d /tmp/qov-wine.XXXXXX)
 export HOME=$work/home WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$HOME"
-xvfb_pid=""
+xvfb_pid="" xvfb_display=""
+# Starts Xvfb on a free display with a screen of SIZE (1024x768): sets
+# xvfb_pid (the clean-up stops it if the suite ends early) and xvfb_display.
+# False when it does not start; its output is in $work/NAME-xvfb.log.
+start_xvfb() {
+  local name=$1 size=$2 file=$work/$1-display i
+  exec 8>"$file"
+  Xvfb -displayfd 8 -screen 0 "${size}x24" -nolisten tcp >"$work/$name-xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 8>&-
+  for i in $(seq 1 40); do
+    [ -s "$file" ] && break
+    sleep 0.25
+  done
+  [ -s "$file" ] || return 1
+  xvfb_display=:$(head -1 "$file")
+}
 cleanup() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true

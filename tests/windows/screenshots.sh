@@ -93,20 +93,11 @@ shoot() {
 take_screenshots() {
   echo "== the Win32 front end under Xvfb"
   picture_palette >"$work/palette"
-  exec 9>"$work/display"
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 9>&-
-  local i
-  for i in $(seq 1 20); do
-    [ -s "$work/display" ] && break
-    sleep 0.5
-  done
-  if [ ! -s "$work/display" ]; then
-    fail "Xvfb did not start: $(tail -1 "$work/xvfb.log")"
+  if ! start_xvfb screenshots 1024x768; then
+    fail "Xvfb did not start: $(tail -1 "$work/screenshots-xvfb.log")"
     return
   fi
-  display=:$(head -1 "$work/display")
+  display=$xvfb_display
 
   shoot psetup yes
   forget_installations
