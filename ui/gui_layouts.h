@@ -44,6 +44,10 @@ static_assert(kWindowNameCharacter + kNameSize == kPanelNameCharacter);
 // The main window's values for the library.
 inline constexpr std::size_t kMainFirstNumber = 5;
 inline constexpr std::array<int16_t, 4> kMainNumbers = {84, 34, 6, 40}; // numbers 5 to 8
+// Numbers 5 and 6: the window's width in columns and height in rows.
+inline constexpr std::size_t kColumnsNumber = 5;
+inline constexpr std::size_t kRowsNumber = 6;
+static_assert(kColumnsNumber == kMainFirstNumber && kRowsNumber == kColumnsNumber + 1);
 inline constexpr std::size_t kMainFlagNumber = 13;
 inline constexpr int16_t kMainFlag = 1;
 inline constexpr std::size_t kMainStyleCharacter = 26;
