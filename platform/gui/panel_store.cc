@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gui/gui_requests.h"
 #include "ui/gui_block.h"
 #include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
@@ -122,10 +123,7 @@ bool PanelStore::handle(int16_t code, std::span<uint8_t> block) {
 }
 
 int16_t PanelStore::open_window(std::span<uint8_t> block) {
-  GuiBlockView v(block);
-  std::string panel(v.characters(9, 8));
-  if (std::all_of(panel.begin(), panel.end(), [](char c) { return c == '\0'; }))
-    panel.clear();
+  std::string panel = read_window(block).panel;
   windows_.push_back(panel);
   if (!panel.empty())
     current_ = panel;

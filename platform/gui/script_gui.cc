@@ -1,19 +1,11 @@
 #include "platform/gui/script_gui.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "install/install_record.h"
+#include "platform/gui/gui_requests.h"
 #include "system/fixed_text.h"
-#include "ui/gui_block.h"
-#include "ui/stored_panel_format.h"
 
 namespace qov {
-namespace {
-// A line of the "DIR" list, and the value of the field.
-constexpr std::size_t kLineSize = update_line::kSize;
-constexpr std::size_t kValueOffset = stored_panel::kConverseListValueOffset;
-} // namespace
 
 int32_t ScriptGui::call(int16_t code, std::span<uint8_t> block) {
   if (panels_.handle(code, block))
@@ -26,40 +18,31 @@ int32_t ScriptGui::call(int16_t code, std::span<uint8_t> block) {
 }
 
 void ScriptGui::converse(std::span<uint8_t> block) {
-  GuiBlockView v(block);
-  // Show the panel and return at once.
-  if (v.character(kConverseShowOnlyCharacter) == 'n') {
-    v.set_number(1, 0);
-    return;
-  }
-  std::string panel(v.characters(1, 8));
-  const Answer& a = answers_.take({Answer::Kind::kKey, Answer::Kind::kSelect},
-                                  "converse (code 19) on \"" + panel + "\"");
-  if (a.kind == Answer::Kind::kKey) {
-    v.set_number(1, a.number);
-    return;
-  }
-  // select N: line N of the list held by the panel's field 1, "DIR", becomes
-  // the field's value in bytes 9 to 65 of the variable part. A line the list
-  // does not have is an error of the answer file.
-  std::string call = "converse (code 19) on \"" + panel + "\"";
-  Panel* p = panels_.find(panel);
-  auto variable = v.variable_part();
-  if (p == nullptr || !p->fields.count(1) || variable.size() < kValueOffset + kLineSize)
+  ConverseRequest request = read_converse(block, panels_);
+  if (request.show_only)
+    return give_key(request, 0);
+  std::string call = "converse (code 19) on \"" + request.panel + "\"";
+  const Answer& a = answers_.take({Answer::Kind::kKey, Answer::Kind::kSelect}, call);
+  if (a.kind == Answer::Kind::kKey)
+    return give_key(request, a.number);
+  // select N: line N of the panel's list becomes the list's value. A line
+  // the list does not have is an error of the answer file.
+  if (!request.has_list || request.list_value.empty())
     answers_.refuse(a, call, "the panel has no list");
-  std::span<const uint8_t> list = p->fields[1].value();
-  std::size_t lines = list.size() / kLineSize;
-  if (static_cast<std::size_t>(a.number) > lines)
-    answers_.refuse(a, call, "the list holds " + std::to_string(lines) + " lines");
-  std::size_t start = kLineSize * static_cast<std::size_t>(a.number - 1);
-  std::memcpy(variable.data() + kValueOffset, list.data() + start, kLineSize);
-  v.set_number(1, 0);
+  if (static_cast<std::size_t>(a.number) > request.lines.size())
+    answers_.refuse(a, call, "the list holds " + std::to_string(request.lines.size()) + " lines");
+  select_list_line(request, request.lines[static_cast<std::size_t>(a.number - 1)]);
+  give_key(request, 0);
 }
 
+// "answer y" and "answer n" set letter 4 on any message, as the answer file
+// says; "answer -" leaves the message unanswered.
 void ScriptGui::message(std::span<uint8_t> block) {
-  GuiBlockView v(block);
+  MessageBoxRequest request = read_message(block);
   const Answer& a = answers_.take({Answer::Kind::kAnswer}, "message (code 48)");
-  v.set_character(4, a.letter);
+  if (a.letter == '\0')
+    return end_message(request, MessageEnd::kDismissed);
+  set_message_answer(request, a.letter);
 }
 
 int32_t ScriptFolderDialog::choose(FolderDialogBlock& block) {

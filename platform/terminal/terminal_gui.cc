@@ -1,11 +1,9 @@
 #include "platform/terminal/terminal_gui.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/gui/gui_requests.h"
 #include "platform/terminal/terminal_text.h"
-#include "ui/gui_block.h"
-#include "ui/stored_panel_format.h"
 
 namespace qov {
 
@@ -15,16 +13,8 @@ using terminal::Style;
 
 namespace {
 
-// A main window whose definition gives no size.
-constexpr int kMainRows = 34, kMainColumns = 84;
 // A panel window for a panel without a stored size.
 constexpr int kPanelRows = 12, kPanelColumns = 40;
-
-// Of the list's value in the variable part of a stored panel's converse block.
-constexpr std::size_t kListValueOffset = stored_panel::kConverseListValueOffset;
-
-// The message block: title and text in its variable part.
-constexpr std::size_t kTitleLength = 60, kTextLength = 180;
 
 const wchar_t* const kBoardHints =
     L" Tab/setas: escolher · Enter: premir · Esc: voltar · F10: sair ";
@@ -88,14 +78,13 @@ int32_t TerminalGui::call(int16_t code, std::span<uint8_t> block) {
 }
 
 void TerminalGui::open_window(std::span<uint8_t> block) {
+  WindowRequest request = read_window(block);
   panels_.handle(kGuiOpenWindow, block);
-  GuiBlockView v(block);
   Window w;
-  w.panel = panels_.windows().empty() ? std::string() : panels_.windows().back();
-  w.title = terminal::shown_text(terminal::trimmed_field(
-      view_of(v.variable_part().first(std::min<std::size_t>(100, v.variable_part().size())))));
-  w.columns = std::max<int>(0, v.number(5));
-  w.rows = std::max<int>(0, v.number(6));
+  w.panel = request.panel;
+  w.title = terminal::shown_text(request.title);
+  w.columns = request.columns;
+  w.rows = request.rows;
   windows_.push_back(std::move(w));
   if (screen_.start())
     redraw();
@@ -116,8 +105,8 @@ Rect TerminalGui::window_area(const Window& w, bool main) {
   if (rows == 0 || columns == 0) {
     Panel* p = panels_.find(w.panel);
     if (main) {
-      rows = kMainRows;
-      columns = kMainColumns;
+      rows = kMainWindowRows;
+      columns = kMainWindowColumns;
     } else if (p != nullptr && p->layout && p->layout->width > 0 && p->layout->height > 0) {
       rows = p->layout->height + 2;
       columns = p->layout->width + 2;
@@ -288,21 +277,6 @@ void TerminalGui::draw_stored(const Panel& panel, const Rect& content, bool acti
   }
 }
 
-// The lines of a stored panel's list field as its value holds them, one
-// every `width` characters.
-std::vector<std::string> TerminalGui::list_lines(const Panel& panel) const {
-  std::vector<std::string> lines;
-  const StoredPanel::ListField& lf = panel.layout->lists.front();
-  auto it = panel.fields.find(static_cast<int16_t>(lf.number));
-  if (it == panel.fields.end() || lf.width <= 0)
-    return lines;
-  std::string value = view_of(it->second.value());
-  std::size_t width = static_cast<std::size_t>(lf.width);
-  for (std::size_t at = 0; at + width <= value.size(); at += width)
-    lines.push_back(value.substr(at, width));
-  return lines;
-}
-
 // The first list field under its headings. The panel conversed shows the
 // lines, selection and scrolling of the converse; another shows its list
 // from the top.
@@ -320,7 +294,7 @@ void TerminalGui::draw_list_field(const Panel& panel, const Rect& content, bool 
   const std::vector<std::string>* lines = &conversing_.lines;
   int selected = conversing_.list.selected(), first = conversing_.list.first();
   if (!active) {
-    own_lines = list_lines(panel);
+    own_lines = stored_list_lines(panel);
     lines = &own_lines;
     selected = -1;
     first = 0;
@@ -359,34 +333,24 @@ bool TerminalGui::list_focused() const {
 }
 
 void TerminalGui::converse(std::span<uint8_t> block) {
-  GuiBlockView v(block);
+  ConverseRequest request = read_converse(block, panels_);
   conversing_ = Conversing{};
-  std::string name(v.characters(1, 8));
-  if (!screen_.start()) {
-    v.set_number(1, kGuiKeyClosed);
-    return;
-  }
-  if (v.character(kConverseShowOnlyCharacter) == 'n') {
+  if (!screen_.start())
+    return give_key(request, kGuiKeyClosed);
+  if (request.show_only) {
     redraw();
-    v.set_number(1, 0);
-    return;
+    return give_key(request, 0);
   }
-  conversing_.panel = name;
-  Panel* p = panels_.find(name);
-  auto variable = v.variable_part();
+  conversing_.panel = request.panel;
   int16_t key;
-  if (p != nullptr && p->layout && !p->layout->lists.empty()) {
-    const StoredPanel::ListField& lf = p->layout->lists.front();
-    std::size_t width = static_cast<std::size_t>(std::max(0, lf.width));
-    std::span<uint8_t> dir = variable.size() >= kListValueOffset + width
-                                 ? variable.subspan(kListValueOffset, width)
-                                 : std::span<uint8_t>();
-    conversing_.lines = list_lines(*p);
-    key = converse_list(dir);
+  if (request.has_list) {
+    conversing_.lines = request.lines;
+    conversing_.ok_key = request.ok_key;
+    key = converse_list(request);
   } else {
     key = converse_board();
   }
-  v.set_number(1, key);
+  give_key(request, key);
   conversing_ = Conversing{};
 }
 
@@ -431,11 +395,10 @@ std::optional<int16_t> TerminalGui::on_board_event(const Event& e) {
 }
 
 // Selecting another line hands it to the caller at once, with key code 0.
-int16_t TerminalGui::converse_list(std::span<uint8_t> dir) {
+int16_t TerminalGui::converse_list(const ConverseRequest& request) {
   Conversing& c = conversing_;
-  std::string value = view_of(dir);
-  auto found = std::find(c.lines.begin(), c.lines.end(), value);
-  int selected = found == c.lines.end() ? -1 : static_cast<int>(found - c.lines.begin());
+  std::optional<std::size_t> found = selected_list_line(request);
+  int selected = found ? static_cast<int>(*found) : -1;
   c.list = terminal::ListCursor(static_cast<int>(c.lines.size()), selected);
   redraw_conversing();
   c.list.set_page(c.list_area.rows);
@@ -443,28 +406,16 @@ int16_t TerminalGui::converse_list(std::span<uint8_t> dir) {
   while (true) {
     redraw_conversing();
     c.list.set_page(c.list_area.rows);
-    if (std::optional<int16_t> key = on_list_event(screen_.next(), dir))
+    if (std::optional<int16_t> key = on_list_event(screen_.next(), request))
       return *key;
   }
 }
 
-bool TerminalGui::select_line(std::optional<int> line, std::span<uint8_t> dir) {
-  if (!line || dir.empty())
-    return false;
-  const std::string& text = conversing_.lines[*line];
-  std::memcpy(dir.data(), text.data(), std::min(dir.size(), text.size()));
-  return true;
+bool TerminalGui::select_line(std::optional<int> line, const ConverseRequest& request) {
+  return line && select_list_line(request, conversing_.lines[*line]);
 }
 
-std::optional<int16_t> TerminalGui::ok_key() {
-  Panel* p = panels_.find(conversing_.panel);
-  for (const StoredPanel::Button& b : p->layout->buttons)
-    if (b.name == "ICON-OK")
-      return static_cast<int16_t>(b.key);
-  return std::nullopt;
-}
-
-std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint8_t> dir) {
+std::optional<int16_t> TerminalGui::on_list_event(const Event& e, const ConverseRequest& request) {
   Conversing& c = conversing_;
   if (e.kind == Event::Kind::kClose)
     return kGuiKeyClosed;
@@ -482,7 +433,7 @@ std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint
       return c.targets[t].code;
     c.focus = t;
     std::optional<int> line = c.list.line_on_row(e.row - c.list_area.row);
-    if (line && select_line(c.list.new_selection(*line), dir))
+    if (line && select_line(c.list.new_selection(*line), request))
       return 0;
     return std::nullopt;
   }
@@ -493,7 +444,7 @@ std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint
     return std::nullopt;
   }
   if (list_focused())
-    return on_list_key(e, dir);
+    return on_list_key(e, request);
   if (int step = terminal::focus_step(e)) {
     move_focus(step);
     return std::nullopt;
@@ -505,11 +456,11 @@ std::optional<int16_t> TerminalGui::on_list_event(const Event& e, std::span<uint
 
 // On the list, the arrows up and down and the page keys move the selection,
 // left and right the focus, and Enter presses the panel's OK button.
-std::optional<int16_t> TerminalGui::on_list_key(const Event& e, std::span<uint8_t> dir) {
+std::optional<int16_t> TerminalGui::on_list_key(const Event& e, const ConverseRequest& request) {
   terminal::ListCursor& list = conversing_.list;
   if (e.kind == Event::Kind::kKey) {
     if (std::optional<int> wanted = list.wanted_by(e.key)) {
-      if (select_line(list.new_selection(*wanted), dir))
+      if (select_line(list.new_selection(*wanted), request))
         return 0;
       return std::nullopt;
     }
@@ -519,7 +470,7 @@ std::optional<int16_t> TerminalGui::on_list_key(const Event& e, std::span<uint8_
     }
   }
   if (is_press(e))
-    return ok_key();
+    return conversing_.ok_key;
   return std::nullopt;
 }
 
@@ -548,48 +499,36 @@ std::vector<terminal::Target> TerminalGui::draw_message_box(const std::wstring& 
 }
 
 void TerminalGui::message(std::span<uint8_t> block) {
-  GuiBlockView v(block);
-  bool question = v.character(1) == 'q';
-  // Nobody is left to answer: a question gets the answer that ends the
-  // installer's questioning.
-  if (!screen_.start() || screen_.closed()) {
-    if (question)
-      v.set_character(4, 'y');
-    return;
-  }
-  std::string bytes = view_of(v.variable_part());
-  std::wstring title = terminal::shown_text(terminal::trimmed_field(bytes.substr(0, kTitleLength)));
-  std::wstring text = terminal::shown_text(terminal::trimmed_field(
-      bytes.size() > kTitleLength ? bytes.substr(kTitleLength, kTextLength) : std::string()));
-  std::vector<std::wstring> buttons =
-      question ? std::vector<std::wstring>{L"Sim", L"Não"} : std::vector<std::wstring>{L"OK"};
+  MessageBoxRequest request = read_message(block);
+  if (!screen_.start() || screen_.closed())
+    return end_message(request, MessageEnd::kGone);
+  std::wstring title = terminal::shown_text(request.title);
+  std::wstring text = terminal::shown_text(request.text);
+  std::vector<std::wstring> buttons = request.question ? std::vector<std::wstring>{L"Sim", L"Não"}
+                                                       : std::vector<std::wstring>{L"OK"};
   terminal::MessageBoxLayout box = terminal::message_box_layout(title, text, buttons);
-  const char answers[] = {'y', 'n'};
-  // A question answers with letter 4; a message has nothing to answer.
-  auto answer = [&](char letter) {
-    if (question)
-      v.set_character(4, letter);
-  };
+  const MessageEnd ends[] = {MessageEnd::kYes, MessageEnd::kNo};
   int count = static_cast<int>(buttons.size());
-  int focus = question && v.character(2) == 'n' ? 1 : 0;
+  int focus = request.question && request.default_answer == 'n' ? 1 : 0;
   while (true) {
     std::vector<terminal::Target> targets = draw_message_box(title, box, focus);
     Event e = screen_.next();
     if (e.kind == Event::Kind::kClose)
-      return answer('y');
+      return end_message(request, MessageEnd::kGone);
     if (e.kind == Event::Kind::kMouse && e.mouse == Event::Mouse::kPress) {
       int t = terminal::target_at(targets, e.row, e.column);
       if (t >= 0)
-        return answer(answers[t]);
+        return end_message(request, ends[t]);
     } else if (is_key(e, terminal::kEscape)) {
-      return answer('\0');
+      return end_message(request, MessageEnd::kDismissed);
     } else if (is_press(e)) {
-      return answer(answers[focus]);
+      return end_message(request, ends[focus]);
     } else if (int step = terminal::focus_step(e)) {
       focus = (focus + step + count) % count;
-    } else if (question && e.kind == Event::Kind::kText &&
+    } else if (request.question && e.kind == Event::Kind::kText &&
                (e.text == L's' || e.text == L'S' || e.text == L'n' || e.text == L'N')) {
-      return answer(e.text == L's' || e.text == L'S' ? 'y' : 'n');
+      return end_message(request,
+                         e.text == L's' || e.text == L'S' ? MessageEnd::kYes : MessageEnd::kNo);
     }
   }
 }

@@ -3,7 +3,9 @@
 // and mouse.
 //
 // State is kept in a PanelStore like every back end, so the codes that only
-// keep state are answered as the answer-file back end answers them. On top:
+// keep state are answered as the answer-file back end answers them, and the
+// window, converse and message blocks are read and answered through
+// gui_requests.h. On top:
 // - code 0 opens a window (the main window with its title; a window naming a
 //   panel in characters 9 to 16 shows that panel over it), code 12 closes the
 //   last, code 16 gives the terminal back;
@@ -11,7 +13,8 @@
 //   closing -5; on a stored panel with a list, moving the selection writes
 //   the new line into the list's value and returns key code 0;
 // - code 48 shows a message box; a question ("q" in letter 1) answers "y"
-//   or "n" in letter 4, Esc leaves it NUL.
+//   or "n" in letter 4, Esc leaves it NUL, closing answers as nobody left
+//   to answer (MessageEnd::kGone).
 // Pictures are drawn from the bitmaps beside the configuration file, or as
 // boxes with the captions the file gives (Sp2Files).
 #pragma once
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/gui_requests.h"
 #include "platform/gui/panel_store.h"
 #include "platform/terminal/board_layout.h"
 #include "platform/terminal/dialog_parts.h"
@@ -61,26 +65,25 @@ private:
     std::vector<std::string> lines;        // of the list
     terminal::ListCursor list;             // its selected and first shown line
     terminal::Rect list_area;
-    std::wstring status; // caption of the focused picture button
+    std::wstring status;           // caption of the focused picture button
+    std::optional<int16_t> ok_key; // pressed by Enter on the list
   };
 
   void open_window(std::span<uint8_t> block);
   void close_window();
   void converse(std::span<uint8_t> block);
   int16_t converse_board();
-  int16_t converse_list(std::span<uint8_t> dir_value);
+  int16_t converse_list(const ConverseRequest& request);
   // What an event does to a board or list: the key code that ends the
   // converse, or nothing to wait on.
   std::optional<int16_t> on_board_event(const terminal::Event& e);
-  std::optional<int16_t> on_list_event(const terminal::Event& e, std::span<uint8_t> dir_value);
-  std::optional<int16_t> on_list_key(const terminal::Event& e, std::span<uint8_t> dir_value);
+  std::optional<int16_t> on_list_event(const terminal::Event& e, const ConverseRequest& request);
+  std::optional<int16_t> on_list_key(const terminal::Event& e, const ConverseRequest& request);
   // Writes a line of the list as the list's value; false when there is
   // none to write or no value to write it to.
-  bool select_line(std::optional<int> line, std::span<uint8_t> dir_value);
+  bool select_line(std::optional<int> line, const ConverseRequest& request);
   bool list_focused() const;
   bool focus_valid() const;
-  // The key code of the panel's "OK" button, pressed by Enter on the list.
-  std::optional<int16_t> ok_key();
 
   void message(std::span<uint8_t> block);
   // Draws the box over the windows; gives the places of its buttons (none
@@ -98,7 +101,6 @@ private:
   void draw_board(const Panel& panel, const terminal::Rect& content, bool active);
   void draw_stored(const Panel& panel, const terminal::Rect& content, bool active);
   void draw_list_field(const Panel& panel, const terminal::Rect& content, bool active);
-  std::vector<std::string> list_lines(const Panel& panel) const;
   // A caption written over a board's picture once all pictures are drawn.
   struct Caption {
     terminal::Rect place; // where the text goes
