@@ -226,8 +226,9 @@ void TerminalGui::draw_picture_item(const FieldDefinition& field, const Rect& co
   std::string name = bitmap_of(field);
   if (name.empty())
     return;
-  int16_t code = field.number(18);
-  int row = content.row + field.number(6), column = content.column + field.number(7);
+  int16_t code = field.number(field_definition::kButtonCodeNumber);
+  int row = content.row + field.number(field_definition::kRowNumber);
+  int column = content.column + field.number(field_definition::kColumnNumber);
   bool button = active && code != 0;
   bool focused = button && conversing_.focus == static_cast<int>(conversing_.targets.size());
   std::wstring caption = terminal::shown_text(files_.config().caption(name));

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "install/install_record.h"
+#include "platform/gui/gui_requests.h"
 #include "platform/windows/common_controls.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_dialog.h"
 #include "platform/windows/win32_dpi.h"
 #include "platform/windows/win32_message.h"
-#include "ui/gui_block.h"
 
 namespace qov {
 namespace {
@@ -20,7 +19,6 @@ constexpr wchar_t kWindowClass[] = L"QovSetupWindow";
 constexpr int kBoardButtonId = 100;
 constexpr int kListId = 1999;
 constexpr int kPanelButtonId = 2000;
-constexpr std::size_t kLineWidth = update_line::kSize; // a line of the "DIR" list
 
 std::string trimmed(std::string_view s) {
   std::size_t end = s.find_last_not_of(std::string_view(" \0", 2));
@@ -210,15 +208,14 @@ void Win32Gui::open_window(std::span<uint8_t> block) {
   }
   if (main_ != nullptr)
     return;
-  GuiBlockView v(block);
-  std::string title = trimmed(text_of(v.variable_part()));
-  int columns = v.number(5) > 0 ? v.number(5) : 84;
-  int rows = v.number(6) > 0 ? v.number(6) : 34;
+  WindowRequest request = read_window(block);
+  int columns = request.columns > 0 ? request.columns : kMainWindowColumns;
+  int rows = request.rows > 0 ? request.rows : kMainWindowRows;
   board_size_ = SIZE{columns * kColumn, rows * kRow};
   // Centred on the main monitor, whose DPI is the system's.
   main_dpi_ = dpi::of_system();
-  main_ = CreateWindowExW(0, kWindowClass, wide_from_w1252(title).c_str(), kMainStyle, 0, 0, 0, 0,
-                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  main_ = CreateWindowExW(0, kWindowClass, wide_from_w1252(request.title).c_str(), kMainStyle, 0, 0,
+                          0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (main_ == nullptr)
     return;
   SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -367,10 +364,8 @@ void Win32Gui::build_panel_controls(const StoredPanel& layout) {
   panel_keys_.clear();
   panel_bitmaps_.clear();
   panel_buttons_.clear();
-  panel_ok_key_.reset();
+  panel_ok_key_ = stored_ok_key(layout);
   for (const StoredPanel::Button& b : layout.buttons) {
-    if (b.name == "ICON-OK")
-      panel_ok_key_ = static_cast<int16_t>(b.key);
     HWND button = CreateWindowExW(
         0, L"BUTTON", wide_from_w1252(b.caption).c_str(),
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, px(b.column * kColumn), px(b.row * kRow),
@@ -491,7 +486,7 @@ void Win32Gui::build_board() {
         continue;
       Picture p{};
       p.bitmap = bitmap(name);
-      p.code = field.number(18);
+      p.code = field.number(field_definition::kButtonCodeNumber);
       p.name = wide_from_w1252(name);
       p.file = name;
       int width = 12 * kColumn, height = 2 * kRow;
@@ -500,7 +495,8 @@ void Win32Gui::build_board() {
         width = info.bmWidth;
         height = info.bmHeight;
       }
-      int x = field.number(7) * kColumn, y = field.number(6) * kRow;
+      int x = field.number(field_definition::kColumnNumber) * kColumn;
+      int y = field.number(field_definition::kRowNumber) * kRow;
       p.at = RECT{x, y, x + width, y + height};
       board_.push_back(p);
     }
@@ -570,21 +566,16 @@ void Win32Gui::paint_board(HDC dc) {
   DeleteDC(memory);
 }
 
-// The lines of "DIR" (57 characters each) from field 1's value; the line
-// equal to `selected` is selected.
-void Win32Gui::fill_list(std::span<const uint8_t> selected) {
+// The list's lines but the blank ones; the first line equal to the value
+// the converse carries is selected.
+void Win32Gui::fill_list(const ConverseRequest& request) {
   if (list_ == nullptr)
     return;
   SendMessageW(list_, LB_RESETCONTENT, 0, 0);
   list_lines_.clear();
-  Panel* p = panels_.find("PSETUP  ");
-  if (p == nullptr || !p->fields.count(1))
-    return;
-  std::span<const uint8_t> value = p->fields[1].value();
-  std::string wanted = text_of(selected);
+  std::string wanted = text_of(request.list_value);
   int selection = -1;
-  for (std::size_t at = 0; at + kLineWidth <= value.size(); at += kLineWidth) {
-    std::string line = text_of(value.subspan(at, kLineWidth));
+  for (const std::string& line : request.lines) {
     if (trimmed(line).empty())
       continue;
     if (line == wanted && selection < 0)
@@ -784,51 +775,41 @@ void Win32Gui::draw_board_button(const DRAWITEMSTRUCT& item, const Picture& pict
 }
 
 void Win32Gui::converse(std::span<uint8_t> block) {
-  GuiBlockView v(block);
-  std::string panel(v.characters(1, 8));
-  bool on_panel_window =
-      panel_window_ != nullptr && panels_.windows().size() > 1 && panels_.windows().back() == panel;
-  std::span<uint8_t> variable = v.variable_part();
-  std::span<uint8_t> value =
-      variable.size() >= 8 + kLineWidth ? variable.subspan(8, kLineWidth) : std::span<uint8_t>();
+  ConverseRequest request = read_converse(block, panels_);
+  bool on_panel_window = panel_window_ != nullptr && panels_.windows().size() > 1 &&
+                         panels_.windows().back() == request.panel;
   if (on_panel_window)
-    fill_list(value);
+    fill_list(request);
   else
     build_board();
-  if (v.character(kConverseShowOnlyCharacter) == 'n' || main_ == nullptr) {
-    v.set_number(
-        1, main_ == nullptr && v.character(kConverseShowOnlyCharacter) != 'n' ? kGuiKeyClosed : 0);
-    return;
-  }
+  if (request.show_only)
+    return give_key(request, 0);
+  if (main_ == nullptr)
+    return give_key(request, kGuiKeyClosed);
   SetForegroundWindow(owner());
   int16_t key = wait_for_key();
-  if (on_panel_window && key == 0 && !value.empty()) {
+  if (on_panel_window && key == 0) {
     LRESULT at = SendMessageW(list_, LB_GETCURSEL, 0, 0);
     if (at >= 0 && static_cast<std::size_t>(at) < list_lines_.size())
-      std::memcpy(value.data(), list_lines_[static_cast<std::size_t>(at)].data(), kLineWidth);
+      select_list_line(request, list_lines_[static_cast<std::size_t>(at)]);
   }
-  v.set_number(1, key);
+  give_key(request, key);
 }
 
-// Letters 1 to 3 of the block describe the message; "q" first makes it a
-// question, answered with "y" (Sim) or "n" (Não) in letter 4, whose letter
-// 2 names the default answer. Esc or closing leaves letter 4 as it is: no
-// answer.
+// Letters 1 to 3 of the block describe the message (read_message): a
+// question is answered with "Sim" or "Não", the button its letter 2 names
+// offered first. Esc or closing the dialog dismisses it.
 void Win32Gui::message(std::span<uint8_t> block) {
-  GuiBlockView v(block);
-  std::span<uint8_t> variable = v.variable_part();
-  MessageRequest request;
-  request.title = wide_from_w1252(
-      trimmed(text_of(variable.subspan(0, std::min<std::size_t>(60, variable.size())))));
-  request.text = wide_from_w1252(
-      variable.size() > 60
-          ? trimmed(text_of(variable.subspan(60, std::min<std::size_t>(180, variable.size() - 60))))
-          : "");
-  request.question = v.character(1) == 'q';
-  request.default_answer = v.character(2) == 'n' ? 'n' : 'y';
-  char answer = show_message(owner(), request);
-  if (request.question && answer != '\0')
-    v.set_character(4, answer);
+  MessageBoxRequest request = read_message(block);
+  MessageRequest dialog;
+  dialog.title = wide_from_w1252(request.title);
+  dialog.text = wide_from_w1252(request.text);
+  dialog.question = request.question;
+  dialog.default_answer = request.default_answer;
+  char answer = show_message(owner(), dialog);
+  end_message(request, answer == 'y'   ? MessageEnd::kYes
+                       : answer == 'n' ? MessageEnd::kNo
+                                       : MessageEnd::kDismissed);
   if (HWND back = owner(); back != nullptr)
     SetForegroundWindow(back);
 }

@@ -2,8 +2,9 @@
 // with its bitmap buttons, the stored panel "PSETUP" in a window of its own,
 // and our own message and question dialogs (win32_message.h).
 //
-// State (windows, panels, fields) is kept in a PanelStore, as in the other
-// back ends; this class shows it. Units: a column is 8 pixels, a row 16, at
+// State (windows, panels, fields) is kept in a PanelStore, and the window,
+// converse and message blocks are read through gui_requests.h, as in the
+// other back ends; this class shows them and asks. Units: a column is 8 pixels, a row 16, at
 // 96 DPI: the windows are scaled to their monitor's DPI, the pictures
 // resampled, and the installer's rows and columns stay as they are.
 // Pictures are BMP files in the folder of the configuration file that
@@ -30,6 +31,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/gui/gui_requests.h"
 #include "platform/gui/panel_store.h"
 #include "platform/terminal/sp2_config.h"
 #include "ui/gui_library.h"
@@ -96,7 +98,7 @@ private:
   std::string caption_of(const std::string& bitmap);
   void build_board();
   void paint_board(HDC dc);
-  void fill_list(std::span<const uint8_t> selected);
+  void fill_list(const ConverseRequest& request);
   HBITMAP bitmap(const std::string& name);
   int16_t wait_for_key();
 
@@ -112,7 +114,7 @@ private:
   HWND tooltip_ = nullptr;
   std::optional<terminal::Sp2Config> captions_; // read on first use
   bool board_dirty_ = true;
-  std::vector<std::string> list_lines_; // Windows-1252, 57 characters each
+  std::vector<std::string> list_lines_; // the list shown: its lines but the blank ones
   std::vector<int16_t> panel_keys_;     // key codes of the panel window's buttons
   std::vector<HWND> panel_buttons_;
   std::optional<int16_t> panel_ok_key_; // "ICON-OK": Enter on the list
