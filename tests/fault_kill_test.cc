@@ -414,7 +414,8 @@ TEST(FaultKill, EveryWriteLayerOperationOfAnUpdateExtraction) {
     // recovers first.
     if (at % 3 == 1) {
       DriveC machine(dest.string());
-      recover_interrupted_extractions(machine);
+      HostExtraction host(machine);
+      recover_interrupted_extractions(host);
     } else if (at % 3 == 2) {
       std::string why;
       ASSERT_TRUE(recover_host_extraction(dest.string(), &why)) << why;

@@ -1166,6 +1166,16 @@ ExtractOutcome extract_archive(ArchiveFile& archive, ExtractionTarget& target,
   return {};
 }
 
+void recover_interrupted_extractions(ExtractionHost& host) {
+  auto read = [&](const std::string& name) { return host.read_file(name); };
+  for (const std::string& destination : extraction_destinations(read)) {
+    std::unique_ptr<ExtractionTarget> target = host.interrupted(destination);
+    std::string why;
+    if (target && !(target->open_destination(&why) && recover_extraction(*target, &why)))
+      std::fprintf(stderr, "REREDODI: %s: %s\n", utf8_from_w1252(destination).c_str(), why.c_str());
+  }
+}
+
 ExtractOutcome Reredodi::run(const ExtractionBlock& block, const std::string& archive) {
   if (std::memcmp(block.function, "UNZ", 3) != 0) {
     std::string function = utf8_from_w1252(std::string_view(block.function, 3));

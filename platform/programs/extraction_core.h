@@ -184,11 +184,22 @@ public:
   // leads to no folder of the machine. Creates nothing.
   virtual std::unique_ptr<ExtractionTarget> destination(const std::string& name,
                                                         ExtractOutcome* out) = 0;
+  // The bytes of the file of that name; nothing when it cannot be read.
+  virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  // The existing folder of that name when an interrupted extraction left
+  // its journal there; nothing otherwise. Creates nothing.
+  virtual std::unique_ptr<ExtractionTarget> interrupted(const std::string& name) = 0;
 };
 
-// REREDODI's handling of the extraction block, the same in every build:
-// the function must be "UNZ"; the archive and destination come from the
-// host. Every failure is reported, although the installer never examines
+// At start-up: every interrupted extraction into the destinations of
+// extraction_destinations() finished or undone (recover_extraction). What
+// cannot be resolved is told on standard error.
+void recover_interrupted_extractions(ExtractionHost& host);
+
+// REREDODI's handling of the extraction block, the same in every build and
+// the one extractor of both (each platform gives only its host, the write
+// layer): the function must be "UNZ"; the archive and destination come from
+// the host. Every failure is reported, although the installer never examines
 // the result: one line on standard error naming the archive and the reason,
 // the reason in *error (Windows-1252, which the installer's trace records),
 // and the progress sink's failure().

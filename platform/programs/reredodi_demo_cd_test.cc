@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/programs/reredodi.h"
+#include "platform/programs/extraction_core.h"
 #include "platform/programs/reredodi_test_machine.h"
 #include "platform/programs/zip_extractor.h"
 #include "system/fixed_text.h"
@@ -39,7 +39,8 @@ protected:
 
   TempFolder temp_;
   FolderMachine machine_{temp_.path()};
-  ReredodiExtractor reredodi_{machine_};
+  HostExtraction host_{machine_};
+  Reredodi reredodi_{host_};
 };
 
 TEST_F(DemoCdTest, RunTimeArchivesCreateTheRunTimeFolders) {

@@ -1,4 +1,4 @@
-#include "platform/programs/reredodi.h"
+#include "platform/programs/extraction_core.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ protected:
   TempFolder temp_;
   FolderMachine machine_{temp_.path()};
   CountingProgress progress_;
-  ReredodiExtractor reredodi_{machine_, &progress_};
+  HostExtraction host_{machine_};
+  Reredodi reredodi_{host_, &progress_};
   std::string error_ = "not cleared";
   std::string stderr_;
 };

@@ -574,6 +574,12 @@ private:
   int journal_ = -1;
 };
 
+// Whether an interrupted extraction left its journal in the host folder.
+bool has_journal(const std::string& destination) {
+  struct stat st;
+  return ::lstat((destination + "/" + kJournal).c_str(), &st) == 0;
+}
+
 // The block's name, quoted, for a report.
 std::string quoted_name(const std::string& w1252_name) {
   std::string out = "\"";
@@ -647,31 +653,29 @@ std::unique_ptr<ExtractionTarget> HostExtraction::destination(const std::string&
   return host_target(*path, utf8_from_w1252(volume));
 }
 
-void recover_interrupted_extractions(HostNames& names) {
-  auto read = [&](const std::string& name) -> std::optional<std::string> {
-    auto path = names.existing(name);
-    int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0)
-      return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 14];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-      bytes.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return bytes;
-  };
-  for (const std::string& destination : extraction_destinations(read)) {
-    auto path = names.existing(destination);
-    std::string why;
-    if (path && !recover_host_extraction(*path, &why))
-      std::fprintf(stderr, "REREDODI: %s: %s\n", utf8_from_w1252(destination).c_str(), why.c_str());
-  }
+std::optional<std::string> HostExtraction::read_file(const std::string& name) {
+  auto path = names_.existing(name);
+  int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (fd < 0)
+    return std::nullopt;
+  std::string bytes;
+  char buffer[1 << 14];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return bytes;
+}
+
+std::unique_ptr<ExtractionTarget> HostExtraction::interrupted(const std::string& name) {
+  auto path = names_.existing(name);
+  if (!path || !has_journal(*path))
+    return nullptr;
+  return host_target(*path);
 }
 
 bool recover_host_extraction(const std::string& destination, std::string* why) {
-  struct stat st;
-  if (::lstat((destination + "/" + kJournal).c_str(), &st) != 0)
+  if (!has_journal(destination))
     return true;
   HostTarget target(destination, "");
   return target.open_destination(why) && recover_extraction(target, why);

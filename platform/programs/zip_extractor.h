@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host_names.h"
@@ -32,25 +33,23 @@ std::unique_ptr<ExtractionTarget> host_target(const std::string& destination,
 // could not be resolved.
 bool recover_host_extraction(const std::string& destination, std::string* why);
 
-// At start-up: the recovery above in every destination where the
-// installer's extractions may have left a journal (extraction_destinations
-// in extraction_core.h). What cannot be resolved is told on standard error.
-void recover_interrupted_extractions(HostNames& names);
-
 // Extracts the archive at a host path into the host destination folder.
 // The progress, when given, sees begin(label, ...), advance() and end(), or
 // failure(label, reason) instead of end().
 ExtractOutcome extract_zip(const std::string& archive, const std::string& destination,
                            ExtractionProgress* progress = nullptr, const std::string& label = "");
 
-// REREDODI's host on POSIX: the block's Windows names resolved through the
-// machine like every other name of the installer.
+// REREDODI's host on POSIX (Reredodi in extraction_core.h runs over it):
+// the block's Windows names resolved through the machine like every other
+// name of the installer.
 class HostExtraction : public ExtractionHost {
 public:
   explicit HostExtraction(HostNames& names) : names_(names) {}
   std::unique_ptr<ArchiveFile> open_archive(const std::string& name, ExtractOutcome* out) override;
   std::unique_ptr<ExtractionTarget> destination(const std::string& name,
                                                 ExtractOutcome* out) override;
+  std::optional<std::string> read_file(const std::string& name) override;
+  std::unique_ptr<ExtractionTarget> interrupted(const std::string& name) override;
 
 private:
   HostNames& names_;

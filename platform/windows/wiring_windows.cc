@@ -1,20 +1,17 @@
-// The layers of the Windows build: the Windows machine, the GUI library
-// (the answer-file back end when QOV_GUI_SCRIPT names a file, else the Win32
-// front end with its folder page) and the helper programs. With the Win32
-// front end, archives are extracted on a worker thread while the window
-// thread shows the progress and keeps its windows alive.
+// The Windows build's parts (back_ends.h chooses among them): the Windows
+// machine, REREDODI's Win32 write layer, and the Win32 front end with its
+// folder page. With the Win32 front end, archives are extracted on a worker
+// thread while the window thread shows the progress and keeps its windows
+// alive.
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "platform/gui/answer_file.h"
-#include "platform/gui/script_gui.h"
-#include "platform/programs/helper_programs.h"
+#include "platform/back_ends.h"
+#include "platform/programs/extraction_core.h"
 #include "platform/windows/process_hardening.h"
 #include "platform/windows/threaded_extractor.h"
 #include "platform/windows/win32_folder_dialog.h"
@@ -23,35 +20,41 @@
 #include "platform/windows/windows_machine.h"
 #include "platform/windows/zip_extractor.h"
 #include "platform/wiring.h"
-#include "system/external_programs.h"
-#include "system/platform_services.h"
-#include "system/process_exit.h"
-#include "system/trace.h"
-#include "ui/gui_library.h"
 
 namespace qov {
 namespace {
 
-struct Layers {
-  WindowsMachine machine;
-  std::optional<AnswerFile> answers;
-  std::unique_ptr<GuiLibrary> gui;
-  std::unique_ptr<FolderDialog> dialog;
-  std::unique_ptr<ProgressQueue> progress_queue;
-  std::unique_ptr<Win32ProgressWindow> progress_window;
-  std::unique_ptr<Extractor> zip;       // the extraction itself
-  std::unique_ptr<Extractor> extractor; // what REREDODI runs: zip, or zip on a worker thread
-  std::unique_ptr<HelperPrograms> programs;
+class WindowsParts : public PlatformParts {
+public:
+  PlatformServices* machine(std::string*) override { return &machine_; }
+
+  ExtractionHost& extraction_host() override { return host_; }
+
+  bool front_end(Reredodi& reredodi, FrontEnd* out, std::string*) override {
+    gui_ = std::make_unique<Win32Gui>();
+    dialog_ = std::make_unique<Win32FolderDialog>(gui_.get());
+    progress_queue_ = std::make_unique<ProgressQueue>();
+    progress_window_ = std::make_unique<Win32ProgressWindow>(*gui_);
+    reredodi.set_progress(progress_queue_.get());
+    extractor_ = std::make_unique<ThreadedExtractor>(reredodi, *progress_queue_, *progress_window_);
+    *out = {gui_.get(), dialog_.get(), extractor_.get()};
+    return true;
+  }
+
+private:
+  WindowsMachine machine_;
+  WindowsExtraction host_;
+  std::unique_ptr<Win32Gui> gui_;
+  std::unique_ptr<Win32FolderDialog> dialog_;
+  std::unique_ptr<ProgressQueue> progress_queue_;
+  std::unique_ptr<Win32ProgressWindow> progress_window_;
+  // REREDODI on a worker thread under the progress window.
+  std::unique_ptr<ThreadedExtractor> extractor_;
 };
 
-Layers& layers() {
-  static Layers l;
-  return l;
-}
-
-[[noreturn]] void fail(ExitStatus status, const std::string& message) {
-  std::fprintf(stderr, "qov-setup: %s\n", message.c_str());
-  stop_process_with(status);
+WindowsParts& parts() {
+  static WindowsParts p;
+  return p;
 }
 
 } // namespace
@@ -64,37 +67,7 @@ void wire_platform() {
   _fmode = _O_BINARY;
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::string error;
-  if (!open_trace_from_environment(&error))
-    fail(ExitStatus::kUsage, error);
-  Layers& l = layers();
-  set_platform(&l.machine);
-  // An extraction cut short by a killed process or a power cut is finished
-  // or undone before anything else runs.
-  recover_interrupted_extractions();
-
-  const char* script = std::getenv("QOV_GUI_SCRIPT");
-  if (script != nullptr && *script != '\0') {
-    l.answers = AnswerFile::load(script, &error);
-    if (!l.answers)
-      fail(ExitStatus::kAnswerFileFault, "answer file " + error);
-    l.gui = std::make_unique<ScriptGui>(*l.answers);
-    l.dialog = std::make_unique<ScriptFolderDialog>(*l.answers);
-    l.extractor = std::make_unique<ZipExtractor>();
-  } else {
-    auto gui = std::make_unique<Win32Gui>();
-    l.dialog = std::make_unique<Win32FolderDialog>(gui.get());
-    l.progress_queue = std::make_unique<ProgressQueue>();
-    l.progress_window = std::make_unique<Win32ProgressWindow>(*gui);
-    l.zip = std::make_unique<ZipExtractor>(l.progress_queue.get());
-    l.extractor =
-        std::make_unique<ThreadedExtractor>(*l.zip, *l.progress_queue, *l.progress_window);
-    l.gui = std::move(gui);
-  }
-
-  l.programs = std::make_unique<HelperPrograms>(l.extractor.get(), l.dialog.get());
-  set_gui_library(l.gui.get());
-  set_external_programs(l.programs.get());
+  wire_back_ends(parts());
 }
 
 } // namespace qov

@@ -465,6 +465,12 @@ private:
   HANDLE journal_ = INVALID_HANDLE_VALUE;
 };
 
+// Whether an interrupted extraction left its journal in the folder.
+bool has_journal(const std::wstring& destination) {
+  std::wstring journal = destination + (destination.back() == L'\\' ? L"" : L"\\") + kJournal;
+  return GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The block's name, quoted, for a report.
 std::string quoted_name(const std::string& w1252_name) {
   std::string out = "\"";
@@ -520,34 +526,32 @@ std::unique_ptr<ExtractionTarget> WindowsExtraction::destination(const std::stri
   return std::make_unique<WindowsTarget>(std::move(full));
 }
 
-void recover_interrupted_extractions() {
-  auto read = [](const std::string& name) -> std::optional<std::string> {
-    HANDLE h = CreateFileW(full_name(wide_from_w1252(name)).c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-      return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 14];
-    DWORD got = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-  };
-  for (const std::string& destination : extraction_destinations(read)) {
-    std::wstring full = full_name(wide_from_w1252(destination));
-    std::size_t root = root_length(full);
-    while (full.size() > root && full.back() == L'\\')
-      full.pop_back();
-    std::string why;
-    if (root != 0 && is_folder(full) && !recover_windows_extraction(full, &why))
-      std::fprintf(stderr, "REREDODI: %s: %s\n", utf8_from_w1252(destination).c_str(), why.c_str());
-  }
+std::optional<std::string> WindowsExtraction::read_file(const std::string& name) {
+  HANDLE h = CreateFileW(full_name(wide_from_w1252(name)).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  std::string bytes;
+  char buffer[1 << 14];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    bytes.append(buffer, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+std::unique_ptr<ExtractionTarget> WindowsExtraction::interrupted(const std::string& name) {
+  std::wstring full = full_name(wide_from_w1252(name));
+  std::size_t root = root_length(full);
+  while (full.size() > root && full.back() == L'\\')
+    full.pop_back();
+  if (root == 0 || !is_folder(full) || !has_journal(full))
+    return nullptr;
+  return std::make_unique<WindowsTarget>(std::move(full));
 }
 
 bool recover_windows_extraction(const std::wstring& destination, std::string* why) {
-  std::wstring journal = destination + (destination.back() == L'\\' ? L"" : L"\\") + kJournal;
-  if (GetFileAttributesW(journal.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!has_journal(destination))
     return true;
   WindowsTarget target(destination);
   return target.open_destination(why) && recover_extraction(target, why);

@@ -1,5 +1,5 @@
-// REREDODI on Windows: the common extraction core (extraction_core.h) with
-// the Win32 write layer.
+// REREDODI's Win32 write layer, under the common extraction core
+// (extraction_core.h).
 //
 // - The block's names are Windows-1252 Windows names; the destination
 //   folder and the archive's own folders are created when missing.
@@ -13,18 +13,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/programs/extraction_core.h"
 
 namespace qov {
 
-// The archive and destination of Windows names (Windows-1252).
+// REREDODI's host on Windows (Reredodi in extraction_core.h runs over it):
+// the archive and destination of Windows names (Windows-1252).
 class WindowsExtraction : public ExtractionHost {
 public:
   std::unique_ptr<ArchiveFile> open_archive(const std::string& name, ExtractOutcome* out) override;
   std::unique_ptr<ExtractionTarget> destination(const std::string& name,
                                                 ExtractOutcome* out) override;
+  std::optional<std::string> read_file(const std::string& name) override;
+  std::unique_ptr<ExtractionTarget> interrupted(const std::string& name) override;
 };
 
 // Extracts the archive into the destination (both Windows-1252 Windows
@@ -37,23 +41,5 @@ int32_t extract_zip(const std::string& archive, const std::string& destination, 
 // Windows name), when its journal is there. False, with the reason, when it
 // could not be resolved.
 bool recover_windows_extraction(const std::wstring& destination, std::string* why);
-
-// At start-up: the recovery above in every destination where the
-// installer's extractions may have left a journal (extraction_destinations
-// in extraction_core.h). What cannot be resolved is told on standard error.
-void recover_interrupted_extractions();
-
-class ZipExtractor : public Extractor {
-public:
-  explicit ZipExtractor(ExtractionProgress* progress = nullptr) : reredodi_(host_, progress) {}
-  int32_t extract(ExtractionBlock& block, std::string* error) override {
-    return reredodi_.extract(block, error);
-  }
-  void set_progress(ExtractionProgress* progress) { reredodi_.set_progress(progress); }
-
-private:
-  WindowsExtraction host_;
-  Reredodi reredodi_;
-};
 
 } // namespace qov

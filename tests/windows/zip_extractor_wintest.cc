@@ -149,7 +149,8 @@ TEST(ZipExtractor, TellsAnUnreachableDestinationAndAnUnknownFunction) {
   set_text(block.archive, dir / "a.zip");
   set_text(block.destination, dir / "out");
   std::string error;
-  EXPECT_EQ(ZipExtractor().extract(block, &error), kExtractUnknownFunction);
+  WindowsExtraction host;
+  EXPECT_EQ(Reredodi(host).extract(block, &error), kExtractUnknownFunction);
   EXPECT_EQ(error, "unknown function: \"ZIP\"");
   EXPECT_FALSE(exists(dir / "out"));
 }
@@ -162,7 +163,8 @@ TEST(ZipExtractor, TakesWindows1252NamesFromItsBlockAndReportsFailures) {
   set_text(block.archive, dir / "pt.zip");
   set_text(block.destination, dir.path() + "\\" + w1252("Moçambique"));
   std::string error;
-  ZipExtractor extractor;
+  WindowsExtraction host;
+  Reredodi extractor(host);
   EXPECT_EQ(extractor.extract(block, &error), kExtractOk);
   EXPECT_TRUE(error.empty());
   EXPECT_NE(GetFileAttributesW((std::wstring(dir.path().begin(), dir.path().end()) +
