@@ -217,6 +217,58 @@ TEST_F(PosixMachineTest, CopiesNeverWriteThroughALinkInTheTargetFolder) {
   EXPECT_EQ(m.read_file("elsewhere/folder/msvcrt.dll"), "installer's copy");
 }
 
+// The status of each refusal is the trace's record of why a file was not
+// copied: the errno value, one case a row.
+TEST_F(PosixMachineTest, CopyStatusesSayWhyNothingWasCopied) {
+  PosixMachine machine = machine_in("c/TEMP");
+  m.write_file("d/setup.exe", "demo");
+  m.make_folder("elsewhere/folder");
+  ASSERT_EQ(symlink(m.host("elsewhere/folder").c_str(), m.host("c/Pasta").c_str()), 0);
+  ASSERT_EQ(symlink(m.host("d/setup.exe").c_str(), m.host("c/TEMP/link.exe").c_str()), 0);
+  const struct {
+    const char* from;
+    const char* to;
+    int status;
+  } cases[] = {
+      {"D:\\missing.exe", "C:\\TEMP\\setup.exe", ENOENT},
+      {"D:\\AUTORUN", "C:\\TEMP\\setup.exe", EISDIR},
+      {"D:\\setup.exe\\", "C:\\TEMP\\setup.exe", ENOENT},
+      {"X:\\setup.exe", "C:\\TEMP\\setup.exe", ENOENT},
+      {"D:\\setup.exe", "C:\\TEMP\\link.exe", ELOOP},
+      {"D:\\setup.exe", "C:\\TEMP", EISDIR},
+      {"D:\\setup.exe", "C:\\", EISDIR},
+      {"D:\\setup.exe", "C:\\TEMP\\new.exe\\", ENOENT},
+      {"D:\\setup.exe", "C:\\NEW\\setup.exe", ENOENT},
+      {"D:\\setup.exe", "C:\\QOVEXEMF\\qovinst.dir\\setup.exe", ENOENT},
+      {"D:\\setup.exe", "X:\\setup.exe", ENOENT},
+      {"D:\\setup.exe", "C:\\TEMP\\a*b.exe", EINVAL},
+      {"D:\\setup.exe", "C:\\Pasta\\setup.exe", 0},
+      {"d:\\SETUP.EXE", "C:\\TEMP\\Setup.exe", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(machine.copy_file(c.from, c.to), c.status) << c.from << " to " << c.to;
+  EXPECT_EQ(m.read_file("elsewhere/folder/setup.exe"), "demo");
+  EXPECT_EQ(fs::read_symlink(m.host("c/TEMP/link.exe")), m.host("d/setup.exe"));
+  EXPECT_FALSE(m.exists("c/NEW"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(m.host("c/TEMP")), {}), 2)
+      << "link.exe and Setup.exe only";
+}
+
+// The copy keeps the source's permission bits and adds its owner's write.
+TEST_F(PosixMachineTest, CopiesKeepTheSourcesModeWritableByTheOwner) {
+  PosixMachine machine = machine_in("c/TEMP");
+  m.write_file("d/tool.exe", "run me");
+  const std::pair<mode_t, mode_t> modes[] = {
+      {0444, 0644}, {0755, 0755}, {0500, 0700}, {0640, 0640}};
+  for (const auto& [source, copy] : modes) {
+    ASSERT_EQ(chmod(m.host("d/tool.exe").c_str(), source), 0);
+    EXPECT_EQ(machine.copy_file("D:\\tool.exe", "C:\\TEMP\\tool.exe"), 0) << source;
+    struct stat st;
+    ASSERT_EQ(stat(m.host("c/TEMP/tool.exe").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, copy) << std::oct << source;
+  }
+}
+
 TEST_F(PosixMachineTest, EnvironmentNamesIgnoreCase) {
   PosixMachine machine = machine_in("c/TEMP");
   machine.set_env("QovTestVar", "C:\\WINDOWS");

@@ -98,6 +98,36 @@ TEST(WindowsMachine, CopiesFromReadOnlyFilesAreWritableAndReplaceReadOnlyTargets
   SetFileAttributesA((dir / "cd.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The status of each refusal is the trace's record of why a file was not
+// copied: the Win32 error, one case a row.
+TEST(WindowsMachine, CopyStatusesSayWhyNothingWasCopied) {
+  TempFolder dir;
+  WindowsMachine m;
+  write_file(dir / "setup.exe", "demo");
+  testing::make_folder(dir / "a folder");
+  const struct {
+    std::string from, to;
+    DWORD status;
+  } cases[] = {
+      {dir / "none.exe", dir / "new.exe", ERROR_FILE_NOT_FOUND},
+      {dir / "no\\setup.exe", dir / "new.exe", ERROR_PATH_NOT_FOUND},
+      {dir / "a folder", dir / "new.exe", ERROR_ACCESS_DENIED},
+      {dir / "setup.exe", dir / "a folder", ERROR_ACCESS_DENIED},
+      {dir / "setup.exe", dir / "no\\new.exe", ERROR_PATH_NOT_FOUND},
+      {dir / "setup.exe", dir / "setup.exe\\new.exe", ERROR_PATH_NOT_FOUND},
+      {dir / "setup.exe", dir / "a folder\\", ERROR_ACCESS_DENIED},
+      {dir / "setup.exe", dir / "a*b.exe", ERROR_INVALID_NAME},
+      {dir / "setup.exe", "", ERROR_INVALID_NAME},
+      {"", dir / "new.exe", ERROR_INVALID_NAME},
+      {dir / "setup.exe", dir / "copy.exe", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(m.copy_file(c.from, c.to), static_cast<int>(c.status)) << c.from << " to " << c.to;
+  EXPECT_EQ(read_file(dir / "copy.exe"), "demo");
+  EXPECT_EQ(entries_in(dir.path()), 3) << "setup.exe, copy.exe and the folder only";
+  EXPECT_EQ(entries_in(dir / "a folder"), 0);
+}
+
 TEST(WindowsMachine, DriveAndFolderChangesReachTheCommandShell) {
   TempFolder dir;
   WindowsMachine m;
