@@ -10,11 +10,6 @@
 #include "install/install_choices.h"
 #include "install/register_file.h"
 #include "system/fixed_text.h"
-#include "ui/gui_block.h"
-#include "ui/gui_layouts.h"
-#include "ui/gui_library.h"
-#include "ui/panel_blocks.h"
-#include "ui/screen_tables.h"
 
 namespace qov {
 
@@ -29,11 +24,6 @@ using Mode = RegisterFile::Mode;
 constexpr std::size_t kFirstListPosition = kUpdateLineSize + 1;
 // A listing stops once the next line would start at or after this position.
 constexpr std::size_t kListPositionLimit = 3493;
-// At most this many characters of the sub-items after the field's value
-// are kept when the list is put in its place.
-constexpr std::size_t kKeptSubItems = 1000;
-// "DIR", the list field of "PSETUP", is its field 1.
-constexpr int16_t kListFieldNumber = 1;
 
 RegisterFields& fields() {
   return register_fields;
@@ -173,18 +163,6 @@ void list_records(RegisterFile& file, const RuntimeFamily& family) {
   }
 }
 
-// --- Handing the list to the panel ------------------------------------------
-
-// Replaces the value sub-item of the field definition just read back by the
-// update list, keeping the sub-items that follow it.
-void put_list_in_definition() {
-  std::size_t listed = std::min(list_position(), kUpdateListSize);
-  replace_field_value(
-      field_definition_block().view(),
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(fields().update_list), listed),
-      kKeptSubItems);
-}
-
 } // namespace
 
 void reset_register_fields() {
@@ -291,7 +269,6 @@ void unrecord_other_family(std::string_view recorded_family) {
 void list_installations(const RuntimeFamily& first) {
   set_spaces(fields().update_list);
   set_spaces(install_choices.update_folder);
-  set_spaces(psetup_dir_value());
   set_list_position(kFirstListPosition);
 
   const RuntimeFamily* family = &first;
@@ -338,23 +315,11 @@ void apply_update_line() {
       .literal("cd_ver")
       .literal(view(c.version_code).substr(0, 2))
       .literal(".bmp");
-
-  ScreenTable screen = update_screen();
-  copy_field(bitmap_name(screen[choice_item::kUpdateCountry]), c.country_bitmap);
-  copy_field(bitmap_name(screen[choice_item::kUpdateRuntime]), c.runtime_bitmap);
-  copy_field(bitmap_name(screen[choice_item::kUpdateVersion]), c.version_bitmap);
 }
 
-void show_installation_list() {
-  ConstField line(install_choices.update_line);
-  std::memcpy(fields().update_list, line.data(), kUpdateLineSize);
-  copy_field(psetup_dir_value(), line);
-
-  prepare_field_read_back(field_definition_block().view(), kListFieldNumber);
-  gui_call(kGuiGetField, field_definition_bytes());
-
-  put_list_in_definition();
-  gui_call(kGuiSetField, field_definition_bytes());
+std::span<const char> propose_update_line() {
+  std::memcpy(fields().update_list, install_choices.update_line, kUpdateLineSize);
+  return {fields().update_list, std::min(list_position(), kUpdateListSize)};
 }
 
 } // namespace qov

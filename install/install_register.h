@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,9 @@ void unrecord_other_family(std::string_view recorded_family);
 void list_installations(const RuntimeFamily& first);
 // Sets the run-time, country and version choices from update_line.
 void apply_update_line();
-// Puts the update list into the field "DIR" of the panel "PSETUP".
-void show_installation_list();
+// Makes update_line line 1 of the update list, the installation proposed,
+// and returns the list as the panel shows it: its characters up to the list
+// position.
+std::span<const char> propose_update_line();
 
 } // namespace qov

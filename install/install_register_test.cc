@@ -14,6 +14,7 @@
 #include "ui/panel_blocks.h"
 #include "ui/screen_tables.h"
 #include "ui/stored_panel_format.h"
+#include "ui/update_panel.h"
 #include "ui/update_panel_data.h"
 
 namespace qov::testing {
@@ -310,7 +311,7 @@ TEST_F(InstallRegisterTest, UpdateLineSetsTheChoicesAndTheUpdateScreen) {
     machine.add_file(c.in_rm ? kRm : kMf, c.record);
     list_installations(kMfFamily);
     EXPECT_EQ(update_line().substr(40), c.line_end);
-    apply_update_line();
+    apply_update_line_to_screen();
     InstallChoices& ch = install_choices;
     EXPECT_EQ(view(ch.version_code), c.version);
     EXPECT_EQ(view(ch.version_bitmap), c.version_bitmap);

@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "install/install_choices.h"
+#include "install/system_controls.h"
 #include "system/external_programs.h"
 #include "system/fixed_text.h"
 #include "system/primitives.h"
-#include "system/system_controls.h"
 
 namespace qov {
 namespace {

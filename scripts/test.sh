@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds qov-setup and runs every test: once in build/, once in build-asan/
-# with AddressSanitizer and UndefinedBehaviorSanitizer; then builds the
+# Builds qov-setup and runs every test: both GoogleTest binaries
+# (qov_unit_tests, qov_e2e_tests) and the layer checks, all through ctest,
+# once in build/, once in build-asan/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then builds the
 # libFuzzer targets in build-fuzz/ and runs each for a bounded time; then the
 # Windows build under Wine (tests/windows/run_wine_suite.sh, which installs
 # what it needs); and prints the reliability figures and one summary line.
@@ -52,7 +54,8 @@ printf '%s\n' "${fuzz_report[@]}"
 awk -F '\t' '{ sum[$1] += $2 } END { for (k in sum) printf "  %s: %d\n", k, sum[k] }' \
   "$figures" | sort
 
-# One line for the whole run: the two test suites and the Wine checks.
+# One line for the whole run: the ctest runs of build/ and build-asan/ (each
+# both gtest binaries and the layer checks) and the Wine checks.
 summary() {
   sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\2 \1/p' \
     build/ctest.log build-asan/ctest.log

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "install/install_choices.h"
 #include "install/install_record.h"
@@ -10,12 +11,28 @@
 #include "ui/gui_layouts.h"
 #include "ui/gui_library.h"
 #include "ui/panel_blocks.h"
+#include "ui/screen_tables.h"
 #include "ui/screens.h"
 #include "ui/update_panel_data.h"
 #include "ui/windows.h"
 
 namespace qov {
 namespace {
+
+// "DIR", the list field of "PSETUP", is its field 1.
+constexpr int16_t kListFieldNumber = 1;
+// At most this many characters of the sub-items after the field's value
+// are kept when the list is put in its place.
+constexpr std::size_t kKeptSubItems = 1000;
+
+// Replaces the value sub-item of the field definition just read back by the
+// update list, keeping the sub-items that follow it.
+void put_list_in_definition(std::span<const char> list) {
+  replace_field_value(
+      field_definition_block().view(),
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(list.data()), list.size()),
+      kKeptSubItems);
+}
 
 void show_update_screen() {
   draw_screen(update_screen());
@@ -63,7 +80,32 @@ int16_t converse_panel() {
 } // namespace
 
 UpdateRegisterSteps install_register_steps() {
-  return {list_installations, apply_update_line, show_installation_list};
+  return {list_installations_for_panel, apply_update_line_to_screen, show_installation_list};
+}
+
+void list_installations_for_panel(const RuntimeFamily& first) {
+  set_spaces(psetup_dir_value());
+  list_installations(first);
+}
+
+void apply_update_line_to_screen() {
+  apply_update_line();
+  const InstallChoices& c = install_choices;
+  ScreenTable screen = update_screen();
+  copy_field(bitmap_name(screen[choice_item::kUpdateCountry]), c.country_bitmap);
+  copy_field(bitmap_name(screen[choice_item::kUpdateRuntime]), c.runtime_bitmap);
+  copy_field(bitmap_name(screen[choice_item::kUpdateVersion]), c.version_bitmap);
+}
+
+void show_installation_list() {
+  std::span<const char> list = propose_update_line();
+  copy_field(psetup_dir_value(), install_choices.update_line);
+
+  prepare_field_read_back(field_definition_block().view(), kListFieldNumber);
+  gui_call(kGuiGetField, field_definition_bytes());
+
+  put_list_in_definition(list);
+  gui_call(kGuiSetField, field_definition_bytes());
 }
 
 bool leaves_update_panel(int16_t key) {

@@ -15,8 +15,19 @@ struct UpdateRegisterSteps {
   void (*apply_update_line)();
   void (*show_installation_list)();
 };
-// The install register's operations.
+// The install register's operations, each with its part on the update
+// screen and the panel (the three below).
 UpdateRegisterSteps install_register_steps();
+
+// Clears the selection of "DIR" and lists the register's installations
+// (list_installations).
+void list_installations_for_panel(const RuntimeFamily& first);
+// Sets the choices from update_line (apply_update_line) and shows them in
+// the update screen's country, run-time and version items.
+void apply_update_line_to_screen();
+// Puts the update list into the field "DIR" of the panel "PSETUP", the
+// selection (update_line) first.
+void show_installation_list();
 
 // Whether a key returned by a converse on "PSETUP" leaves the panel: its
 // three buttons and a closed window. Any other key (27 among them) leaves it

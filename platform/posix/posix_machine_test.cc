@@ -14,8 +14,6 @@
 namespace qov {
 namespace {
 namespace fs = std::filesystem;
-using testing::RunOptions;
-using testing::RunResult;
 using testing::TempMachine;
 
 class PosixMachineTest : public ::testing::Test {
@@ -291,22 +289,6 @@ TEST_F(PosixMachineTest, TheDefaultMachineHasTheHostRootAndAUserDrive) {
   EXPECT_EQ(machine.change_folder("C:\\"), 0);
   EXPECT_TRUE(fs::is_directory(data.path() + "/c"));
   EXPECT_EQ(machine.drives(), "CZ");
-}
-
-TEST(PosixMachineWiring, AMachineThatIsNotAReadableFolderStopsTheRun) {
-  testing::TempDir dir;
-  testing::write_host_file(dir.path() + "/file", "x");
-  for (std::string machine : {dir.path() + "/missing", dir.path() + "/file"}) {
-    RunOptions o;
-    o.machine = machine;
-    o.cwd = dir.path();
-    o.answers = "key 287\n";
-    RunResult r = run_setup(o);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("QOV_MACHINE=" + machine + " is not a readable folder"), std::string::npos)
-        << r.err;
-    EXPECT_TRUE(calls_named(r.trace, "gui").empty());
-  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // qov-terminal-demo: makes the installer's kinds of GUI calls through the
 // terminal front end, in a fixed order, and writes what each call gave back
-// to a result file, one line per call. The tmux tests drive it.
+// to a result file, one line per call. The tmux tests drive it. The update
+// panel is the installer's own update path over a list of its own.
 //
 //   qov-terminal-demo RESULT_FILE [board] [message] [question] [psetup]
 //                     [folder] [progress] [in-use] [in-use-many]
@@ -18,8 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/run_state.h"
 #include "install/choice_tables.h"
+#include "install/install_choices.h"
 #include "install/install_record.h"
+#include "install/install_register.h"
 #include "platform/host_names.h"
 #include "platform/terminal/folder_names.h"
 #include "platform/terminal/screen.h"
@@ -156,75 +160,75 @@ void show(const Message& m, const std::string& what) {
 }
 
 // The update list: 14 lines, more than the panel shows at once.
-std::string update_list() {
-  std::string list;
-  for (int i = 1; i <= 14; ++i) {
-    std::string line(update_line::kSize, ' ');
-    std::string folder =
-        i == 2 ? w1252("C:\\QOV\\MOÇAMBIQUE") : "C:\\QOV\\EMPRESA" + std::to_string(i);
-    line.replace(update_line::kFolder.offset, folder.size(), folder);
-    line[update_line::kZavod.offset] = i % 2 == 0 ? update_line::kZavodMark : ' ';
-    line.replace(update_line::kFamily.offset, 2, kMfFamily.code);
-    line.replace(update_line::kVersionText.offset, 4, "6.00");
-    list += line;
-  }
+const std::string& demo_update_list() {
+  static const std::string list = [] {
+    std::string lines;
+    for (int i = 1; i <= 14; ++i) {
+      std::string line(update_line::kSize, ' ');
+      std::string folder =
+          i == 2 ? w1252("C:\\QOV\\MOÇAMBIQUE") : "C:\\QOV\\EMPRESA" + std::to_string(i);
+      line.replace(update_line::kFolder.offset, folder.size(), folder);
+      line[update_line::kZavod.offset] = i % 2 == 0 ? update_line::kZavodMark : ' ';
+      line.replace(update_line::kFamily.offset, kMfFamily.list_name.size(), kMfFamily.list_name);
+      line.replace(update_line::kVersionText.offset, update_line::kVersionText.size, " 6.000");
+      lines += line;
+    }
+    return lines;
+  }();
   return list;
 }
 
-// Hands the list to field 1 of the current panel as the register does.
-void set_list(const std::string& list) {
-  GuiBlock& f = field_definition_block();
-  GuiBlockView v = f.view();
-  prepare_field_read_back(v, 1);
-  gui_call(kGuiGetField, f.bytes());
-  replace_field_value(
-      v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(list.data()), list.size()));
-  gui_call(kGuiSetField, field_definition_bytes());
+// The number of the demo list's line that `line` is, from 1; 0 for none.
+int line_number(ConstField line) {
+  std::size_t index = demo_update_list().find(view(line));
+  return index == std::string::npos ? 0 : static_cast<int>(index / update_line::kSize) + 1;
 }
 
-// The installer's update path (run_update_path), reporting every converse.
-void psetup() {
-  constexpr std::size_t kLine = update_line::kSize;
-  std::string list = update_list();
-  std::string line = list.substr(0, kLine);
-  while (true) {
-    draw_board({{0, 0, kPicture, "cd_qov.bmp"}, {1, 10, kPicture, "cd_actu.bmp"}});
-    gui_call(kGuiLoadStoredPanel, psetup_stored_panel());
-    GuiBlock window = blank_window_definition();
-    window.view().set_characters(9, "PSETUP  ");
-    gui_call(kGuiOpenWindow, window.bytes());
-    EmptyBlock empty;
-    gui_call(kGuiAfterOpen, empty.bytes);
-    GuiBlockView c = psetup_converse_block().view();
-    c.clear_parts();
-    c.set_characters(1, "PSETUP  ");
-    c.variable_part()[kPsetupFirstConverseOffset] = 'x';
-    Field dir = psetup_dir_value();
-    std::memcpy(dir.data(), line.data(), kLine);
-    set_list(list);
-    bool changed = false;
-    while (!changed) {
-      gui_call(kGuiConverse, psetup_converse_block().bytes());
-      c.variable_part()[kPsetupFirstConverseOffset] = 0;
-      int16_t key = c.number(1);
-      std::string now(dir.data(), kLine);
-      std::size_t index = list.find(now);
-      int number = index == std::string::npos ? 0 : static_cast<int>(index / kLine) + 1;
-      if (leaves_update_panel(key)) {
-        result("psetup " + std::to_string(key) + " line " + std::to_string(number));
-        gui_call(kGuiCloseWindow, empty.bytes);
-        return;
-      }
-      if (now != line) {
-        result("select " + std::to_string(number));
-        line = now;
-        changed = true;
-      } else {
-        result("ignored " + std::to_string(key));
-      }
-    }
-    gui_call(kGuiCloseWindow, empty.bytes);
+// In place of the register: the demo list as list_installations leaves its
+// fields, its first line proposed.
+void list_demo_installations(const RuntimeFamily&) {
+  const std::string& list = demo_update_list();
+  set_text(register_fields.update_list, list);
+  char position[5];
+  std::snprintf(position, sizeof position, "%04zu", list.size() + 1);
+  std::memcpy(register_fields.list_position, position, 4);
+  set_text(install_choices.update_line, std::string_view(list).substr(0, update_line::kSize));
+}
+
+// Reports each converse of "PSETUP" that the update path does not leave on:
+// a new selection, or a key it ignores.
+class PanelReporter : public GuiLibrary {
+public:
+  explicit PanelReporter(GuiLibrary& library) : library_(library) {}
+
+  int32_t call(int16_t code, std::span<uint8_t> block) override {
+    int32_t status = library_.call(code, block);
+    if (code == kGuiConverse && block.data() == psetup_converse_block().bytes().data())
+      report(psetup_converse_block().view().number(converse::kKeyCodeNumber));
+    return status;
   }
+
+private:
+  void report(int16_t key) {
+    if (leaves_update_panel(key))
+      return;
+    if (view(psetup_dir_value()) != view(install_choices.update_line))
+      result("select " + std::to_string(line_number(psetup_dir_value())));
+    else
+      result("ignored " + std::to_string(key));
+  }
+
+  GuiLibrary& library_;
+};
+
+// The installer's update path on the demo list, then the key and line it was
+// left with.
+void psetup() {
+  UpdateRegisterSteps steps = install_register_steps();
+  steps.list_installations = list_demo_installations;
+  int16_t key = run_update_path(kMfFamily, steps);
+  result("psetup " + std::to_string(key) + " line " +
+         std::to_string(line_number(psetup_dir_value())));
 }
 
 void folder(TerminalFolderDialog& dialog) {
@@ -285,7 +289,9 @@ int main(int argc, char** argv) {
   DemoHostNames names;
   TerminalFolderDialog dialog(gui, &names);
   TerminalProgress bar(gui);
-  set_gui_library(&gui);
+  PanelReporter reporter(gui);
+  reset_run_state();
+  set_gui_library(&reporter);
   result("pid " + std::to_string(getpid()));
 
   open_main_window();

@@ -1,4 +1,4 @@
-#include "system/system_controls.h"
+#include "install/system_controls.h"
 
 #include <string>
 #include <vector>

@@ -243,8 +243,12 @@ TEST_F(TerminalDemoTest, UpdatePanelListsScrollsAndSelects) {
   ASSERT_TRUE(result("select 2"));
   tmux->send_keys({"End"});
   ASSERT_TRUE(result("select 14"));
+  // The update path puts the selection first in the list it shows again.
   ASSERT_TRUE(tmux->wait_for("EMPRESA14")) << tmux->screen();
-  EXPECT_TRUE(tmux->wait_for("▲"));
+  auto [column, row] = tmux->find("EMPRESA14");
+  auto [second_column, second_row] = tmux->find("C:\\QOV\\MOÇAMBIQUE");
+  EXPECT_EQ(second_column, column - (sizeof "C:\\QOV\\" - 1)) << tmux->screen();
+  EXPECT_EQ(second_row, row + 1) << tmux->screen();
   // Esc does not leave the panel; Tab reaches the buttons.
   tmux->send_keys({"Escape"});
   ASSERT_TRUE(result("ignored 27"));
