@@ -120,6 +120,7 @@ def run_row(suite, row, last):
     """Runs ROW on its machines; gives its name (the state now left)."""
     m = suite.machines
     suite.report.say("== " + row.name)
+    started = time.monotonic()
     try:
         suite.use_display(row.screen, row.dpi)
         cd = suite.cd_dir
@@ -145,6 +146,7 @@ def run_row(suite, row, last):
             suite.report.check(passed, text, text)
     except Exception as e:  # a scenario that breaks is a failed check, not the end of the suite
         suite.report.fail("%s: %s" % (row.name, e), traceback.format_exc())
+    suite.report.say("   %s: %.1f s" % (row.name, time.monotonic() - started))
     return row.name
 
 

@@ -207,18 +207,17 @@ class Machines:
         else:
             wdir = os.path.join(self.wine_c, "temp")
             ldir = os.path.join(self.linux, "c", "temp")
+        # The two builds run at once: their machines share nothing.
+        env = dict(os.environ, QOV_MACHINE=self.linux, windir="C:\\windows",
+                   QOV_GUI_SCRIPT=answers, QOV_TRACE=out + "/linux.jsonl")
+        with open(out + "/linux.out", "wb") as o, open(out + "/linux.err", "wb") as e:
+            linux = subprocess.Popen(["timeout", "180", self.suite.linux_setup], cwd=ldir, env=env,
+                                     stdout=o, stderr=e)
         with open(out + "/windows.out", "wb") as o, open(out + "/windows.err", "wb") as e:
             wrc = self.wine(self.exe, cwd=wdir, stdout=o, stderr=e, extra={
                 "QOV_GUI_SCRIPT": winname(answers),
                 "QOV_TRACE": winname(out + "/windows.jsonl")}).returncode
-        env = dict(os.environ, QOV_MACHINE=self.linux, windir="C:\\windows",
-                   QOV_GUI_SCRIPT=answers, QOV_TRACE=out + "/linux.jsonl")
-        with open(out + "/linux.out", "wb") as o, open(out + "/linux.err", "wb") as e:
-            try:
-                lrc = subprocess.run([self.suite.linux_setup], cwd=ldir, env=env, stdout=o,
-                                     stderr=e, timeout=180).returncode
-            except subprocess.TimeoutExpired:
-                lrc = 124
+        lrc = linux.wait()
         for build in ("windows", "linux"):
             trace = read_text("%s/%s.jsonl" % (out, build))
             with open("%s/%s.trace" % (out, build), "w") as f:

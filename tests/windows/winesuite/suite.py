@@ -30,7 +30,7 @@ class Report:
     def fail(self, text, details=""):
         self.failures += 1
         self.say("FAIL: " + text)
-        for line in details.splitlines()[:20]:
+        for line in [l for l in details.splitlines() if l.strip()][:20]:
             self.say("  " + line[:200])
 
     def check(self, passed, text, failure, details=""):
