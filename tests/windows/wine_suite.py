@@ -27,6 +27,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -49,11 +50,14 @@ def selection(names):
     """The rows named in NAMES (all when empty), with the rows they follow,
     in the table's order."""
     rows = {row.name: row for row in table.SCENARIOS}
-    if not names:
-        return list(table.SCENARIOS)
     unknown = [n for n in names if n not in rows]
     if unknown:
         raise SystemExit("no scenario named %s (see --list)" % ", ".join(unknown))
+    for row in table.SCENARIOS:
+        if row.follows and rows[row.follows].lane != row.lane:
+            raise SystemExit("%s follows %s, of another lane" % (row.name, row.follows))
+    if not names:
+        return list(table.SCENARIOS)
     wanted = set()
     for name in names:
         while name and name not in wanted:
@@ -77,11 +81,14 @@ def build(jobs):
         raise Stop("FAILED", "the CD image could not be made")
 
 
-def prepare(suite, rows, started):
+def prepare(suite, lane, rows, started):
     """The prefixes, the builds and the CD: everything the scenarios share,
     made once."""
     print("== a fresh 64-bit Wine prefix in " + suite.machines.prefix, flush=True)
     boots = [suite.machines.boot()]
+    if lane:
+        print("== and one for the second lane in " + lane.machines.prefix, flush=True)
+        boots.append(lane.machines.boot())
     if any(row.run is table.cd_checks.in_32_bit_prefix for row in rows):
         suite.prefix32 = machines.Machines(suite, suite.work + "/prefix32", suite.work + "/linux32", "win32")
         boots.append(suite.prefix32.boot())
@@ -92,7 +99,7 @@ def prepare(suite, rows, started):
         for boot in boots:
             boot.wait()
     m = suite.machines
-    if boots[0].returncode != 0 or m.wine_text("cmd", "/c", "echo", "ready").strip() != "ready":
+    if any(boot.returncode for boot in boots[:2]) or m.wine_text("cmd", "/c", "echo", "ready").strip() != "ready":
         log = machines.read_text(m.prefix + ".wineboot.log").strip().splitlines()
         raise Stop("skipped", "wine cannot run programs on this machine (%s)" % (log[-1] if log else ""))
     print("   %d s" % (time.monotonic() - started), flush=True)
@@ -109,16 +116,18 @@ def prepare(suite, rows, started):
     # Drive C: of Wine is the prefix's own, with Wine's Windows folder. The
     # program is 32-bit, so its C:\windows\system32 is the 32-bit system
     # folder: syswow64 in a 64-bit prefix.
-    if not m.system:
-        raise Stop("FAILED", "no syswow64 folder in the 64-bit prefix")
-    if m.wine_text("cmd", "/c", "echo", "%windir%").strip() != "C:\\windows":
-        raise Stop("FAILED", "the prefix's windir is not C:\\windows")
-    m.shape()
+    for m in [suite.machines] + ([lane.machines] if lane else []):
+        if not m.system:
+            raise Stop("FAILED", "no syswow64 folder in the 64-bit prefix")
+        if m.wine_text("cmd", "/c", "echo", "%windir%").strip() != "C:\\windows":
+            raise Stop("FAILED", "the prefix's windir is not C:\\windows")
+        m.shape()
 
 
 def run_row(suite, row, last):
     """Runs ROW on its machines; gives its name (the state now left)."""
     m = suite.machines
+    suite.report.hold()
     suite.report.say("== " + row.name)
     started = time.monotonic()
     try:
@@ -147,7 +156,14 @@ def run_row(suite, row, last):
     except Exception as e:  # a scenario that breaks is a failed check, not the end of the suite
         suite.report.fail("%s: %s" % (row.name, e), traceback.format_exc())
     suite.report.say("   %s: %.1f s" % (row.name, time.monotonic() - started))
+    suite.report.release()
     return row.name
+
+
+def run_lane(suite, rows):
+    last = None
+    for row in rows:
+        last = run_row(suite, row, last)
 
 
 def main():
@@ -174,21 +190,34 @@ def main():
         return 1
     work = tempfile.mkdtemp(prefix="qov-wine.", dir="/tmp")
     suite = suite_module.Suite(ROOT, work)
+    lane = None
     try:
         if not os.access(suite.wine, os.X_OK):
             raise Stop("FAILED", "wine32 is installed but %s is missing" % suite.wine)
         shutil.rmtree(suite.results, ignore_errors=True)
         os.makedirs(suite.results)
         suite.report = suite_module.Report(os.path.join(suite.results, "suite.log"))
-        prepare(suite, rows, started)
-        last = None
-        for row in rows:
-            last = run_row(suite, row, last)
+        # The rows of lane 1 run on a second prefix and display, alongside
+        # the others (all on one when only they are chosen).
+        lanes = [[r for r in rows if r.lane == 0], [r for r in rows if r.lane == 1]]
+        if not lanes[0]:
+            lanes = [lanes[1], []]
+        if lanes[1]:
+            lane = suite.lane("lane1")
+        prepare(suite, lane, rows, started)
+        other = threading.Thread(target=run_lane, args=(lane, lanes[1])) if lane else None
+        if other:
+            other.start()
+        run_lane(suite, lanes[0])
+        if other:
+            other.join()
     except Stop as stop:
         summary("%s: %s" % (stop.verdict, stop))
         return 0 if stop.verdict == "skipped" else 1
     finally:
         suite.close()
+        if lane:
+            lane.close()
         machines.remove(work)
     report = suite.report
     if report.failures:

@@ -126,11 +126,12 @@ def writer_tree(suite):
     os.makedirs(root + "/QOVEXEMF/VAZIA")
 
     def low_entropy(size, seed):
-        text = b""
-        while len(text) < size:
-            text += b"registo %d valor 0000\r\n" % (seed % 5)
+        lines, length = [], 0
+        while length < size:
+            lines.append(b"registo %d valor 0000\r\n" % (seed % 5))
+            length += len(lines[-1])
             seed += 1
-        return text[:size]
+        return b"".join(lines)[:size]
     for seed, size in enumerate((262143, 262145, 524289, 786690)):
         machines.write_bytes("%s/QOVEXEMF/DADOS/F%d.DAT" % (root, size), low_entropy(size, seed))
     machines.write_bytes(root + "/QOVEXEMF/LEIA.TXT", b"Leia-me\r\n")

@@ -38,6 +38,9 @@ class Scenario:
         does it all; the fields above for "play" are then not used.
     screen, dpi: runs on an X display of that size ("1024x768") with
         Windows' DPI at DPI; None: headless.
+    lane: 1 runs the row on a second prefix and display, alongside the
+        rows of lane 0 (for rows that mostly wait, as the clicking ones);
+        a row and the row it follows share a lane.
     """
 
     name: str
@@ -53,6 +56,7 @@ class Scenario:
     run: Optional[Callable] = None
     screen: Optional[str] = None
     dpi: int = 96
+    lane: int = 0
 
     @property
     def expected_status(self):

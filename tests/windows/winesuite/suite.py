@@ -5,30 +5,54 @@ Scenarios get a `Suite` and their row; nothing else is shared between them.
 """
 
 import os
+import copy
 import subprocess
+import threading
 import time
 
 from . import machines
 
 
 class Report:
-    """The checks of a run, counted and logged (checks in RESULTS/suite.log)."""
+    """The checks of a run, counted and logged (checks in RESULTS/suite.log).
+    While a scenario runs in a lane of its own, its lines are held and
+    written together when it ends, so the log reads scenario by scenario."""
 
     def __init__(self, log_path):
         self.passes = 0
         self.failures = 0
         self.log = open(log_path, "w", buffering=1)
+        self.lock = threading.Lock()
+        self.held = threading.local()
 
-    def say(self, text):
+    def hold(self):
+        self.held.lines = []
+
+    def release(self):
+        lines, self.held.lines = self.held.lines, None
+        with self.lock:
+            for text in lines:
+                self.write(text)
+
+    def write(self, text):
         print(text, flush=True)
         self.log.write(text + "\n")
 
+    def say(self, text):
+        if getattr(self.held, "lines", None) is not None:
+            self.held.lines.append(text)
+            return
+        with self.lock:
+            self.write(text)
+
     def ok(self, text):
-        self.passes += 1
+        with self.lock:
+            self.passes += 1
         self.say("ok: " + text)
 
     def fail(self, text, details=""):
-        self.failures += 1
+        with self.lock:
+            self.failures += 1
         self.say("FAIL: " + text)
         for line in [l for l in details.splitlines() if l.strip()][:20]:
             self.say("  " + line[:200])
@@ -90,6 +114,20 @@ class Suite:
         self.xvfb = None
         self.session = None  # (screen, dpi) of the Wine session's display
         self.variants = {}  # the CD variants made, by the function that altered them
+        self.name = "main"  # of the lane
+
+    def lane(self, name):
+        """A second lane: the same suite with a prefix, a Linux machine and
+        a display of its own, for rows run alongside the others."""
+        other = copy.copy(self)
+        other.name = name
+        other.machines = machines.Machines(other, os.path.join(self.work, "prefix-" + name),
+                                           os.path.join(self.work, "linux-" + name))
+        other.prefix32 = None
+        other.xvfb = None
+        other.session = None
+        other.variants = {}
+        return other
 
     def out(self, name):
         path = os.path.join(self.results, name)
@@ -124,11 +162,11 @@ class Suite:
                stderr=subprocess.DEVNULL)
         m.kill_server()
         self.session = (screen, dpi)
-        self.xvfb = Xvfb(self.work, "display", screen)
-        if not self.xvfb.display:
-            self.xvfb.stop()
-            self.xvfb = None
-            raise RuntimeError("Xvfb did not start: " + machines.read_text(self.work + "/display-xvfb.log")[-200:])
+        xvfb = Xvfb(self.work, self.name + "-display", screen)
+        if not xvfb.display:
+            xvfb.stop()
+            raise RuntimeError("Xvfb did not start: " + machines.read_text(xvfb.log)[-200:])
+        self.xvfb = xvfb
         m.display = self.xvfb.display
         return m.display
 

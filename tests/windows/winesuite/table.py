@@ -93,15 +93,16 @@ SCENARIOS = [
     Scenario("main", run=screens.screenshot(panel=False), screen="1024x768"),
     Scenario("console-check", run=screens.no_console_window, screen="1024x768"),
 ] + [
+    # The clicking rows, on a second prefix and display alongside the rows above.
     row for dpi, screen in ((96, "1024x768"), (144, "1600x1200"))  # 1.5 times larger at 144 DPI
     for suffix in ["" if dpi == 96 else "-%ddpi" % dpi]
     for row in (
         Scenario("clicks-first" + suffix, run=gui.first_installation, cd=gui.big_runtime,
-                 screen=screen, dpi=dpi),
+                 screen=screen, dpi=dpi, lane=1),
         Scenario("clicks-second" + suffix, follows="clicks-first" + suffix, run=gui.second_run,
-                 cd=gui.big_runtime, screen=screen, dpi=dpi),
-        Scenario("clicks-cancel" + suffix, run=gui.cancel, cd=gui.big_runtime, screen=screen, dpi=dpi),
+                 cd=gui.big_runtime, screen=screen, dpi=dpi, lane=1),
+        Scenario("clicks-cancel" + suffix, run=gui.cancel, cd=gui.big_runtime, screen=screen, dpi=dpi, lane=1),
         Scenario("clicks-damaged" + suffix, run=gui.damaged_archive, cd=gui.big_and_damaged_runtime,
-                 screen=screen, dpi=dpi),
+                 screen=screen, dpi=dpi, lane=1),
     )
 ]
