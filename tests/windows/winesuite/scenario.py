@@ -4,8 +4,6 @@ builds, compared.
 
 import dataclasses
 import difflib
-import os
-import re
 from typing import Callable, Optional, Sequence
 
 from . import machines

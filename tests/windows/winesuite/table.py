@@ -7,7 +7,6 @@ right after wineboot, unless it `follows` another row. To add a scenario,
 add a row; see scenario.Scenario for the fields.
 """
 
-import os
 import re
 import subprocess
 
