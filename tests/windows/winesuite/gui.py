@@ -452,7 +452,7 @@ def damaged_archive(suite, row):
         if not g.ended():
             g.fail(what + " Esc on the module screen did not end the installer")
         elif "qovexemf.ex@" not in err:
-            g.fail("%s the failure was not reported on standard error: %s" % (what, err[:200]))
+            g.fail("%s the failure was not reported on standard error: %s" % (what, err[:200].strip()))
         else:
             g.ok(what + " the failure showed with its reason, Enter dismissed it, the installer went on and ended")
     finally:
