@@ -4,7 +4,7 @@
 # once in build/, once in build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then builds the
 # libFuzzer targets in build-fuzz/ and runs each for a bounded time; then the
-# Windows build under Wine (tests/windows/run_wine_suite.sh, which installs
+# Windows build under Wine (tests/windows/wine_suite.py, which installs
 # what it needs); and prints the reliability figures and one summary line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,7 +47,7 @@ for target in register extraction answer_file command_line windows_names; do
 done
 
 # The Windows build under Wine; it ends with its own summary line.
-tests/windows/run_wine_suite.sh | tee build/wine-suite.log
+tests/windows/wine_suite.py | tee build/wine-suite.log
 echo
 echo "Reliability figures of this run:"
 printf '%s\n' "${fuzz_report[@]}"

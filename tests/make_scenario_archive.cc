@@ -1,5 +1,5 @@
 // Writes an unsafe archive of one kind for the Wine suite's extraction
-// scenarios (tests/windows/extraction_scenarios.sh):
+// scenarios (tests/windows/winesuite/extraction.py):
 //   make_scenario_archive KIND PATH
 // Each holds a good run-time file first, then the unsafe entry, whose name
 // holds "evil" so that the suite can look for it anywhere.

@@ -89,7 +89,7 @@ TEST(ZipExtractor, ReplacesAReadOnlyFile) {
 }
 
 // Links below the destination are planted from the host under Wine (Wine
-// creates no usable reparse points itself): tests/windows/extraction_scenarios.sh.
+// creates no usable reparse points itself): tests/windows/winesuite/extraction.py.
 
 TEST(ZipExtractor, ADamagedArchiveLeavesTheOldFileWhole) {
   std::string good = make_zip({{"first.txt", "first"}, {"file.txt", pattern(5000), false}});
