@@ -1,6 +1,8 @@
 #include "platform/posix/posix_byte_files.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,7 +183,163 @@ private:
   int fd_;
 };
 
+// A failed step's error and its errno value.
+FileError failed(int error, int* native) {
+  *native = error;
+  return error_of(error);
+}
+
+class PosixCopySource : public records::CopySource {
+public:
+  PosixCopySource(int fd, mode_t mode) : fd(fd), mode(mode) {}
+  ~PosixCopySource() override { ::close(fd); }
+  PosixCopySource(const PosixCopySource&) = delete;
+  PosixCopySource& operator=(const PosixCopySource&) = delete;
+
+  const int fd;
+  const mode_t mode;
+};
+
+// Copies `in` to `out` from where each stands; 0 or the errno value.
+int copy_bytes(int in, int out) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return n == 0 ? 0 : errno;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR)
+        continue;
+      if (w < 0)
+        return errno;
+      done += w;
+    }
+  }
+}
+
+// A name like mkstemp's: six letters or digits after the prefix.
+std::string unused_name(const std::string& prefix, unsigned* seed) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = prefix;
+  for (int i = 0; i < 6; ++i) {
+    *seed = *seed * 1103515245u + 12345u;
+    name += kLetters[(*seed >> 16) % (sizeof kLetters - 1)];
+  }
+  return name;
+}
+
+class PosixCopyFolder : public records::CopyFolder {
+public:
+  explicit PosixCopyFolder(int fd) : fd_(fd) {}
+  ~PosixCopyFolder() override { ::close(fd_); }
+  PosixCopyFolder(const PosixCopyFolder&) = delete;
+  PosixCopyFolder& operator=(const PosixCopyFolder&) = delete;
+
+  FileError look_at(const std::string& name, int* native) override {
+    struct stat st;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return failed(errno, native);
+    if (S_ISLNK(st.st_mode))
+      return failed(ELOOP, native);
+    if (S_ISDIR(st.st_mode))
+      return failed(EISDIR, native);
+    return FileError::kNone;
+  }
+
+  // The copy gets the source's permission bits and its owner's write (a
+  // CD's files are read-only; a later installation must be able to replace
+  // it), and is on the disk before it is renamed over the target.
+  FileError write_copy(const records::CopySource& source, const std::string& /*beside*/,
+                       std::string* made, int* native) override {
+    const auto& in = static_cast<const PosixCopySource&>(source);
+    int out = -1;
+    unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)) ^
+                    static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(made));
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+      *made = unused_name(".qov-copy-", &seed);
+      out = openat(fd_, made->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (out < 0 && errno != EEXIST)
+        return failed(errno, native);
+    }
+    if (out < 0)
+      return failed(EEXIST, native);
+    int error = copy_bytes(in.fd, out);
+    if (error == 0 && fchmod(out, (in.mode & 07777) | S_IWUSR) != 0)
+      error = errno;
+    if (error == 0 && fsync(out) != 0)
+      error = errno;
+    if (::close(out) != 0 && error == 0)
+      error = errno;
+    if (error == 0)
+      return FileError::kNone;
+    unlinkat(fd_, made->c_str(), 0);
+    return failed(error, native);
+  }
+
+  // A rename needs only the folder to be writable, so a read-only target
+  // is replaced like any other.
+  FileError replace(const std::string& from, const std::string& to, int* native) override {
+    if (renameat(fd_, from.c_str(), fd_, to.c_str()) != 0)
+      return failed(errno, native);
+    return FileError::kNone;
+  }
+
+  void remove(const std::string& name) override { unlinkat(fd_, name.c_str(), 0); }
+
+private:
+  int fd_;
+};
+
 } // namespace
+
+FileError PosixByteFiles::open_source(const std::string& windows_name,
+                                      std::unique_ptr<records::CopySource>* source, int* native) {
+  std::optional<PosixMachine::Found> found = machine_.find(windows_name);
+  if (!found)
+    return failed(ENOENT, native);
+  if (found->folder)
+    return failed(EISDIR, native);
+  int fd = ::open(found->host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return failed(errno, native);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return failed(error, native);
+  }
+  *source = std::make_unique<PosixCopySource>(fd, st.st_mode);
+  return FileError::kNone;
+}
+
+// The folder is opened only to name files in it (O_PATH): a folder the
+// installer may write in but not list is still one a copy goes to.
+FileError PosixByteFiles::open_target_folder(const std::string& windows_name,
+                                             std::unique_ptr<records::CopyFolder>* folder,
+                                             std::string* name, int* native) {
+  PosixMachine::Landing landing;
+  if (int error = machine_.landing_of(windows_name, &landing); error != 0)
+    return failed(error, native);
+  if (!landing.folder_exists)
+    return failed(ENOENT, native); // no folder is made for a copy
+  int fd = ::open(landing.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return failed(errno, native);
+  auto opened = std::make_unique<PosixCopyFolder>(fd);
+  // A file is never named with a separator after it; a link or a folder at
+  // such a name is still refused as such.
+  int ignored = 0;
+  FileError there = opened->look_at(landing.name, &ignored);
+  if (landing.folder_only && there != FileError::kLink && there != FileError::kIsFolder)
+    return failed(ENOENT, native);
+  *folder = std::move(opened);
+  *name = landing.name;
+  return FileError::kNone;
+}
 
 FileError PosixByteFiles::open_folder_of(const std::string& windows_name,
                                          std::unique_ptr<ByteFolder>* folder, std::string* name) {

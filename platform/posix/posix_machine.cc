@@ -14,6 +14,7 @@
 #include "platform/posix/environment.h"
 #include "platform/posix/posix_byte_files.h"
 #include "platform/posix/windows_names.h"
+#include "platform/records/copy_file.h"
 #include "platform/records/record_file_service.h"
 #include "system/win1252.h"
 
@@ -58,56 +59,6 @@ std::string process_folder() {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   return ec ? std::string() : cwd.string();
-}
-
-// Copies an open file into a new file beside `target` and renames it over
-// the target, so that a failed copy leaves the old target as it was; a
-// read-only target is replaced like any other, as the rename needs only the
-// folder to be writable.
-int copy_beside(int in, const struct stat& st, const std::string& target) {
-  std::string folder = target.substr(0, target.rfind('/'));
-  std::string temp = folder + "/.qov-copy-XXXXXX";
-  int out = mkstemp(temp.data());
-  if (out < 0)
-    return errno;
-  int status = 0;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      status = errno;
-      break;
-    }
-    if (n == 0)
-      break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w < 0) {
-        status = errno;
-        break;
-      }
-      done += w;
-    }
-    if (status != 0)
-      break;
-  }
-  // Writable by its owner whatever the source's bits (a CD's files are
-  // read-only): a later installation must be able to replace it.
-  if (status == 0 && fchmod(out, (st.st_mode & 07777) | S_IWUSR) != 0)
-    status = errno;
-  if (status == 0 && fsync(out) != 0)
-    status = errno;
-  if (close(out) != 0 && status == 0)
-    status = errno;
-  if (status == 0 && rename(temp.c_str(), target.c_str()) != 0)
-    status = errno;
-  if (status != 0)
-    unlink(temp.c_str());
-  return status;
 }
 
 } // namespace
@@ -279,7 +230,7 @@ int PosixMachine::change_folder(const std::string& name) {
   return 0;
 }
 
-std::optional<PosixMachine::Found> PosixMachine::find(const std::string& windows_name) {
+std::optional<PosixMachine::Found> PosixMachine::find(const std::string& windows_name) const {
   std::optional<Resolved> r = resolve_name(windows_name);
   if (!r || !r->exists)
     return std::nullopt;
@@ -313,34 +264,27 @@ std::optional<FileInfo> PosixMachine::file_info(const std::string& name) {
 }
 
 int PosixMachine::copy_file(const std::string& from, const std::string& to) {
-  std::optional<Found> source = find(from);
-  if (!source)
+  return records::copy_file(byte_files_, from, to);
+}
+
+int PosixMachine::landing_of(const std::string& windows_name, Landing* landing) const {
+  std::optional<Place> place = place_of(windows_name);
+  if (!place)
+    return EINVAL;
+  std::optional<Resolved> r = resolve(*place);
+  if (!r)
     return ENOENT;
-  if (source->folder)
+  if (r->place.parts.empty())
     return EISDIR;
-  std::optional<Resolved> target = resolve_name(to);
-  if (!target)
-    return place_of(to) ? ENOENT : EINVAL;
-  // A link where the copy goes is refused, never followed nor replaced: the
-  // installer writes into folders a user may have made, and a link there
-  // would send an administrator's write elsewhere.
-  struct stat entry;
-  if (!target->place.parts.empty() && lstat(target->host.c_str(), &entry) == 0 &&
-      S_ISLNK(entry.st_mode))
-    return ELOOP;
-  if (target->place.parts.empty() || (target->exists && posix::is_folder(target->host)))
-    return EISDIR;
-  if (target->place.folder_only)
-    return ENOENT; // a file is never named with a separator after it
-  if (!target->parent_exists)
-    return ENOENT; // no folder is made for a copy
-  int in = open(source->host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0)
-    return errno;
-  struct stat st;
-  int status = fstat(in, &st) != 0 ? errno : copy_beside(in, st, target->host);
-  close(in);
-  return status;
+  landing->name = r->place.parts.back();
+  // The host path ends in the name, after a separator unless the root
+  // itself ends in one.
+  landing->folder = r->host.substr(0, r->host.size() - landing->name.size());
+  if (landing->folder.size() > 1)
+    landing->folder.pop_back();
+  landing->folder_exists = r->parent_exists;
+  landing->folder_only = r->place.folder_only;
+  return 0;
 }
 
 int PosixMachine::run_command(const std::string& line) {

@@ -60,7 +60,7 @@ public:
     std::string windows; // Windows-1252
     bool folder = false;
   };
-  std::optional<Found> find(const std::string& windows_name);
+  std::optional<Found> find(const std::string& windows_name) const;
   // Where the file of a Windows name lies on the host: the root of its drive
   // or share, and the names below it, spelled as on disk where they exist
   // and as given where not. Nothing for a name on no drive or share, the
@@ -70,6 +70,19 @@ public:
     std::vector<std::string> names;
   };
   std::optional<HostSteps> host_steps(const std::string& windows_name) const;
+  // Where a file of a Windows name is written: the host folder that holds
+  // it (reached through any link on the way), the file's name in it (as on
+  // disk where it exists), whether that folder exists and whether the name
+  // ends in a separator. 0, or the errno value that refuses the name:
+  // EINVAL for a name Windows refuses, ENOENT for one on no drive or share,
+  // EISDIR for a drive's or share's root.
+  struct Landing {
+    std::string folder;
+    std::string name;
+    bool folder_exists = false;
+    bool folder_only = false;
+  };
+  int landing_of(const std::string& windows_name, Landing* landing) const;
   // Host path of the current folder; nothing when it is gone.
   std::optional<std::string> current_host_folder();
   const posix::MachineMap& map() const { return map_; }

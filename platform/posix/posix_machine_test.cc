@@ -233,6 +233,8 @@ TEST_F(PosixMachineTest, CopyStatusesSayWhyNothingWasCopied) {
       {"D:\\setup.exe\\", "C:\\TEMP\\setup.exe", ENOENT},
       {"X:\\setup.exe", "C:\\TEMP\\setup.exe", ENOENT},
       {"D:\\setup.exe", "C:\\TEMP\\link.exe", ELOOP},
+      {"D:\\missing.exe", "C:\\TEMP\\link.exe", ENOENT}, // the source is looked at first
+      {"D:\\setup.exe", "C:\\TEMP\\link.exe\\", ELOOP},
       {"D:\\setup.exe", "C:\\TEMP", EISDIR},
       {"D:\\setup.exe", "C:\\", EISDIR},
       {"D:\\setup.exe", "C:\\TEMP\\new.exe\\", ENOENT},

@@ -73,4 +73,48 @@ public:
                                    std::unique_ptr<ByteFolder>* folder, std::string* name) = 0;
 };
 
+// What a copy (copy_file.h) asks of a file system. Unlike the record files'
+// folders, a copy's folder is reached as the machine's own names reach it,
+// through any link on the way (a target folder the user chose may be one);
+// only a link at the file's own name is refused. Each step that fails gives,
+// beside its FileError, the file system's own number for the error in
+// *native (an errno value, a Win32 error; never 0), which is the status a
+// copy reports.
+
+// A file found and readable, to be copied. Only the CopyFiles that opened it
+// and the folders it gives know what it holds.
+class CopySource {
+public:
+  virtual ~CopySource() = default;
+};
+
+class CopyFolder {
+public:
+  virtual ~CopyFolder() = default;
+  // What stands at `name`, a link never followed: kNone for a file,
+  // kNotFound, kIsFolder or kLink (or another error from looking).
+  virtual FileError look_at(const std::string& name, int* native) = 0;
+  // A new file in this folder to stand in for `beside`, under a name no
+  // file had (*made), holding the source's bytes, writable by its owner;
+  // nothing is left behind when it fails. `source` comes from the CopyFiles
+  // that gave this folder.
+  virtual FileError write_copy(const CopySource& source, const std::string& beside,
+                               std::string* made, int* native) = 0;
+  // Renames `from` over `to`, replacing it even when it is read-only.
+  virtual FileError replace(const std::string& from, const std::string& to, int* native) = 0;
+  virtual void remove(const std::string& name) = 0;
+};
+
+class CopyFiles {
+public:
+  virtual ~CopyFiles() = default;
+  // The file of a Windows name, opened to be read; a folder is kIsFolder.
+  virtual FileError open_source(const std::string& windows_name,
+                                std::unique_ptr<CopySource>* source, int* native) = 0;
+  // The folder a file of a Windows name is written to, and its name there.
+  virtual FileError open_target_folder(const std::string& windows_name,
+                                       std::unique_ptr<CopyFolder>* folder, std::string* name,
+                                       int* native) = 0;
+};
+
 } // namespace qov::records

@@ -316,7 +316,143 @@ std::vector<std::wstring> names_below(const std::wstring& rest) {
   return names;
 }
 
+// A failed step's error and its Win32 error.
+FileError failed(DWORD error, int* native) {
+  *native = static_cast<int>(error);
+  return error_of(error);
+}
+
+// ERROR_STOPPED_ON_SYMLINK, which MinGW's headers lack: a junction, a
+// symbolic link or another reparse point.
+constexpr DWORD kErrorStoppedOnLink = 681;
+
+DWORD without_read_only(DWORD attributes) {
+  DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  return rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
+}
+
+// Removes a file of ours, read-only or not.
+void remove_file(const std::wstring& name) {
+  SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(name.c_str());
+}
+
+// A source found readable; CopyFileExW reads it again by its name.
+class WindowsCopySource : public records::CopySource {
+public:
+  explicit WindowsCopySource(std::wstring name) : name(std::move(name)) {}
+  const std::wstring name;
+};
+
+// The folder of a copy is the part of the target's name up to its last
+// separator, as given: Windows resolves it at each step as it resolves any
+// name, and the folder's name followed by a file's is exactly the name the
+// installer gave.
+class WindowsCopyFolder : public records::CopyFolder {
+public:
+  explicit WindowsCopyFolder(std::wstring prefix) : prefix_(std::move(prefix)) {}
+
+  // GetFileAttributesW does not follow a reparse point at the name. A
+  // folder is refused as Windows refuses a file written over one.
+  FileError look_at(const std::string& name, int* native) override {
+    DWORD attributes = GetFileAttributesW(full(name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return failed(GetLastError(), native);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return failed(kErrorStoppedOnLink, native);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return failed(ERROR_ACCESS_DENIED, native);
+    return FileError::kNone;
+  }
+
+  // CopyFileExW carries the source's read-only mark (a CD's files have it);
+  // the copy must be writable.
+  FileError write_copy(const records::CopySource& source, const std::string& beside,
+                       std::string* made, int* native) override {
+    const auto& from = static_cast<const WindowsCopySource&>(source);
+    static unsigned serial = 0;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+      *made = beside + ".qov-copy-" + std::to_string(GetCurrentProcessId()) + "-" +
+              std::to_string(++serial);
+      error = CopyFileExW(from.name.c_str(), full(*made).c_str(), nullptr, nullptr, nullptr,
+                          COPY_FILE_FAIL_IF_EXISTS)
+                  ? ERROR_SUCCESS
+                  : GetLastError();
+    }
+    if (error != ERROR_SUCCESS) {
+      if (error != ERROR_FILE_EXISTS)
+        remove_file(full(*made)); // a copy that failed half-way
+      return failed(error, native);
+    }
+    DWORD attributes = GetFileAttributesW(full(*made).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         !SetFileAttributesW(full(*made).c_str(), without_read_only(attributes)))) {
+      error = GetLastError();
+      remove_file(full(*made));
+      return failed(error, native);
+    }
+    return FileError::kNone;
+  }
+
+  // Windows refuses to rename onto a read-only file: the mark is taken off
+  // the target first, and put back when the rename fails.
+  FileError replace(const std::string& from, const std::string& to, int* native) override {
+    std::wstring target = full(to);
+    DWORD old = GetFileAttributesW(target.c_str());
+    bool read_only = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0 &&
+                     (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (read_only && !SetFileAttributesW(target.c_str(), without_read_only(old)))
+      return failed(GetLastError(), native);
+    if (!MoveFileExW(full(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      DWORD error = GetLastError();
+      if (read_only)
+        SetFileAttributesW(target.c_str(), old);
+      return failed(error, native);
+    }
+    return FileError::kNone;
+  }
+
+  void remove(const std::string& name) override { remove_file(full(name)); }
+
+private:
+  std::wstring full(const std::string& name) const { return prefix_ + wide_from_w1252(name); }
+
+  std::wstring prefix_;
+};
+
 } // namespace
+
+// Opened as CopyFileExW opens it, to read, so that a source missing, a
+// folder (ERROR_ACCESS_DENIED) or unreadable is refused before the target is
+// looked at.
+FileError WindowsByteFiles::open_source(const std::string& windows_name,
+                                        std::unique_ptr<records::CopySource>* source, int* native) {
+  std::wstring name = wide_from_w1252(windows_name);
+  if (name.empty())
+    return failed(ERROR_INVALID_NAME, native);
+  Handle h(CreateFileW(name.c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.valid())
+    return failed(GetLastError(), native);
+  *source = std::make_unique<WindowsCopySource>(std::move(name));
+  return FileError::kNone;
+}
+
+FileError WindowsByteFiles::open_target_folder(const std::string& windows_name,
+                                               std::unique_ptr<records::CopyFolder>* folder,
+                                               std::string* name, int* native) {
+  std::wstring wide = wide_from_w1252(windows_name);
+  if (wide.empty())
+    return failed(ERROR_INVALID_NAME, native);
+  std::size_t last = wide.find_last_of(L"\\/");
+  std::size_t cut = last == std::wstring::npos ? 0 : last + 1;
+  *folder = std::make_unique<WindowsCopyFolder>(wide.substr(0, cut));
+  *name = w1252_from_wide(wide.substr(cut));
+  return FileError::kNone;
+}
 
 FileError WindowsByteFiles::open_folder_of(const std::string& windows_name,
                                            std::unique_ptr<ByteFolder>* folder, std::string* name) {

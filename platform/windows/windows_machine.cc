@@ -9,6 +9,7 @@
 #include <direct.h>
 #include <string>
 
+#include "platform/records/copy_file.h"
 #include "platform/records/record_file_service.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_byte_files.h"
@@ -129,91 +130,8 @@ std::optional<FileInfo> WindowsMachine::file_info(const std::string& name) {
   return info;
 }
 
-namespace {
-
-// ERROR_STOPPED_ON_SYMLINK, which MinGW's headers lack: the copy's target is
-// a junction, a symbolic link or another reparse point.
-constexpr DWORD kErrorStoppedOnLink = 681;
-
-bool is_link(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-DWORD without_read_only(DWORD attributes) {
-  DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-  return rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
-}
-
-// Removes a file of ours, read-only or not.
-void remove_file(const std::wstring& name) {
-  SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(name.c_str());
-}
-
-// Copies `source` to a new file beside `target` that no other file had the
-// name of, and leaves it writable (a CD's files are read-only, and CopyFileW
-// carries that to the copy). Gives 0 and the new file's name, or the error.
-DWORD copy_beside(const std::wstring& source, const std::wstring& target, std::wstring* beside) {
-  static unsigned serial = 0;
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-    *beside = target + L".qov-copy-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(++serial);
-    error = CopyFileExW(source.c_str(), beside->c_str(), nullptr, nullptr, nullptr,
-                        COPY_FILE_FAIL_IF_EXISTS)
-                ? 0
-                : GetLastError();
-  }
-  if (error != 0) {
-    if (error != ERROR_FILE_EXISTS)
-      remove_file(*beside); // a copy that failed half-way
-    return error;
-  }
-  DWORD attributes = GetFileAttributesW(beside->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-       !SetFileAttributesW(beside->c_str(), without_read_only(attributes)))) {
-    error = GetLastError();
-    remove_file(*beside);
-    return error;
-  }
-  return 0;
-}
-
-} // namespace
-
-// The copy is written beside the target and renamed over it, so that a copy
-// that fails half-way never leaves a truncated file in place of the old one.
-// An existing target is replaced even when read-only (Windows refuses to
-// rename onto a read-only file), but never when it is a link: the installer
-// writes into folders a user may have made, and a link there would send an
-// administrator's write elsewhere.
 int WindowsMachine::copy_file(const std::string& from, const std::string& to) {
-  std::wstring source = wide_from_w1252(from);
-  std::wstring target = wide_from_w1252(to);
-  if (source.empty() || target.empty())
-    return ERROR_INVALID_NAME;
-  DWORD old = GetFileAttributesW(target.c_str());
-  if (is_link(old))
-    return static_cast<int>(kErrorStoppedOnLink);
-  std::wstring beside;
-  if (DWORD error = copy_beside(source, target, &beside); error != 0)
-    return static_cast<int>(error);
-  bool read_only = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0 &&
-                   (old & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  if (read_only && !SetFileAttributesW(target.c_str(), without_read_only(old))) {
-    DWORD error = GetLastError();
-    remove_file(beside);
-    return static_cast<int>(error);
-  }
-  if (!MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DWORD error = GetLastError();
-    remove_file(beside);
-    if (read_only)
-      SetFileAttributesW(target.c_str(), old);
-    return static_cast<int>(error);
-  }
-  return 0;
+  return records::copy_file(byte_files_, from, to);
 }
 
 int WindowsMachine::run_command(const std::string& line) {
