@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/host_io.h"
 #include "platform/posix/posix_machine.h"
 
 namespace qov::posix {
@@ -202,21 +203,15 @@ public:
 
 // Copies `in` to `out` from where each stands; 0 or the errno value.
 int copy_bytes(int in, int out) {
-  char buffer[65536];
+  uint8_t buffer[65536];
   for (;;) {
     ssize_t n = read(in, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       return n == 0 ? 0 : errno;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR)
-        continue;
-      if (w < 0)
-        return errno;
-      done += w;
-    }
+    if (int error = write_whole(out, std::span<const uint8_t>(buffer, static_cast<std::size_t>(n))))
+      return error;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/programs/reredodi_test_machine.h"
 #include "platform/programs/zip_extractor.h"
 #include "tests/support/fault_machine.h"
+#include "tests/support/progress_log.h"
 #include "tests/support/zip_maker.h"
 
 namespace qov {
@@ -30,6 +31,7 @@ namespace {
 
 using testing::make_zip;
 using testing::noise;
+using testing::ProgressLog;
 using testing::read_all;
 using testing::TempFolder;
 using testing::tree_of;
@@ -683,38 +685,20 @@ TEST_F(ExtractionCoreTest, AReadErrorInTheMiddleChangesNothing) {
   EXPECT_EQ(snapshot(dest()), before);
 }
 
-class LogProgress : public ExtractionProgress {
-public:
-  void begin(const std::string& a, uint64_t bytes, uint64_t files) override {
-    log += "begin " + a + " " + std::to_string(bytes) + " " + std::to_string(files) + ";";
-  }
-  void advance(uint64_t bytes, uint64_t files) override {
-    if (bytes < bytes_ || files < files_)
-      log += "went back;";
-    bytes_ = bytes, files_ = files;
-  }
-  void end() override { log += "end;"; }
-  void failure(const std::string& a, const std::string& reason) override {
-    log += "failure " + a + " " + reason.substr(0, reason.find(':')) + ";";
-  }
-  std::string log;
-  uint64_t bytes_ = 0, files_ = 0;
-};
-
 TEST_F(ExtractionCoreTest, ProgressEndsOnlyAfterSuccess) {
   std::string good =
       make_zip({{"a.txt", std::string(5000, 'a')}, {"pasta/", "", false}, {"b.txt", "bb", false}});
   write_all(archive(), good);
-  LogProgress ok;
+  ProgressLog ok;
   ASSERT_EQ(extract_zip(archive().string(), dest().string(), &ok, "D:\\A.IN@").code, kExtractOk);
   EXPECT_EQ(ok.log, "begin D:\\A.IN@ 5002 2;end;");
-  EXPECT_EQ(ok.bytes_, 5002u);
-  EXPECT_EQ(ok.files_, 2u);
+  EXPECT_EQ(ok.last_bytes, 5002u);
+  EXPECT_EQ(ok.last_files, 2u);
 
   std::string bad = good;
   bad[good.find("PK\x03\x04", 4) + 30] = 'X'; // the second local header's name
   write_all(archive(), bad);
-  LogProgress failed;
+  ProgressLog failed;
   EXPECT_EQ(extract_zip(archive().string(), dest().string(), &failed, "D:\\A.IN@").code,
             kExtractDamagedArchive);
   EXPECT_EQ(failed.log, "begin D:\\A.IN@ 5002 2;failure D:\\A.IN@ damaged archive;");
@@ -722,7 +706,7 @@ TEST_F(ExtractionCoreTest, ProgressEndsOnlyAfterSuccess) {
 
 // A front end that answers the in-use question: gives up, or lets the
 // files go and asks for a retry.
-class InUseProgress : public LogProgress {
+class InUseProgress : public ProgressLog {
 public:
   std::function<bool()> answer;
   std::vector<std::vector<std::string>> asked;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/host_io.h"
 #include "platform/programs/zip_entry_rules.h"
 #include "system/win1252.h"
 
@@ -40,20 +41,6 @@ DIR* open_listing(int dir) {
   if (d == nullptr && own >= 0)
     ::close(own);
   return d;
-}
-
-// Writes every byte, through interruptions; 0, or the error (a write that
-// makes no progress is a full disk).
-int write_whole(int fd, std::span<const uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return n < 0 ? errno : ENOSPC;
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return 0;
 }
 
 class HostArchive : public ArchiveFile {
@@ -234,7 +221,7 @@ public:
   }
 
   bool write(std::span<const uint8_t> bytes, std::string* why) override {
-    if (int error = write_whole(fd_, bytes)) {
+    if (int error = posix::write_whole(fd_, bytes)) {
       *why = "cannot write " + shown_ + ": " + error_text(error);
       return false;
     }
@@ -468,7 +455,7 @@ public:
 
   bool add_to_journal(const std::string& bytes, std::string* why) override {
     auto data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (int error = write_whole(journal_, std::span<const uint8_t>(data, bytes.size()))) {
+    if (int error = posix::write_whole(journal_, std::span<const uint8_t>(data, bytes.size()))) {
       *why = std::string("cannot write the journal: ") + error_text(error);
       return false;
     }

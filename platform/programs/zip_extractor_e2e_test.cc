@@ -5,12 +5,14 @@
 #include <functional>
 
 #include "platform/programs/reredodi_test_machine.h"
+#include "tests/support/progress_log.h"
 #include "tools/zip_writer.h"
 
 namespace qov {
 namespace {
 
 using testing::noise;
+using testing::ProgressLog;
 using testing::read_all;
 using testing::TempFolder;
 using testing::tree_of;
@@ -191,38 +193,19 @@ TEST_F(ZipExtractorTest, FilesAndLinksInTheWayOfAFolderAreWriteFailures) {
   EXPECT_TRUE(fs::is_empty(temp_.path() / "outside"));
 }
 
-class RecordingProgress : public ExtractionProgress {
-public:
-  void begin(const std::string& archive, uint64_t bytes, uint64_t files) override {
-    log += "begin " + archive + " " + std::to_string(bytes) + " " + std::to_string(files) + ";";
-  }
-  void advance(uint64_t bytes, uint64_t files) override {
-    if (bytes < last_done || files < last_files)
-      log += "went back;";
-    last_done = bytes;
-    last_files = files;
-  }
-  void end() override { log += "end;"; }
-  void failure(const std::string& archive, const std::string& reason) override {
-    log += "failure " + archive + " " + reason.substr(0, reason.find(':')) + ";";
-  }
-  std::string log;
-  uint64_t last_done = 0, last_files = 0;
-};
-
 TEST_F(ZipExtractorTest, TellsTheProgressSinkHowFarItGot) {
   make_zip(archive(), [](ZipWriter& z) {
     z.add_file("a.bin", noise(300000, 1));
     z.add_file("b/c.bin", noise(1000, 2), ZipWriter::Method::kStored);
   });
-  RecordingProgress progress;
+  ProgressLog progress;
   ASSERT_EQ(extract_zip(archive().string(), dest().string(), &progress, "D:\\x.in@").code,
             kExtractOk);
   EXPECT_EQ(progress.log, "begin D:\\x.in@ 301000 2;end;");
-  EXPECT_EQ(progress.last_done, 301000u);
+  EXPECT_EQ(progress.last_bytes, 301000u);
   EXPECT_EQ(progress.last_files, 2u);
 
-  RecordingProgress missing;
+  ProgressLog missing;
   extract_zip((temp_.path() / "none.zip").string(), dest().string(), &missing, "D:\\none.in@");
   EXPECT_EQ(missing.log, "failure D:\\none.in@ missing archive;");
 }
